@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gl_api.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace qx {
+
+// A linked vertex + fragment program with a uniform-location cache.
+// Ownership: owns its program name; released only by release(), never by the destructor.
+// Thread-safety: render thread with the host's context current.
+class Program {
+public:
+    // Releases any current program, then compiles both stages and links them. On failure logs
+    // "QovexiaKit shader '<name>' failed: <log>" or "QovexiaKit program '<name>' link failed: <log>",
+    // leaves no shader or program object behind and returns false.
+    bool build(const std::string& vertexSource, const std::string& fragmentSource,
+               const char* name);
+
+    // Location of a uniform of the current program; each name is asked of GL once per built
+    // program, and -1 (not present) is cached like any other answer.
+    GLint uniform(const char* name);
+
+    // Deletes the program (0 tolerated) and empties the cache; the log text stays.
+    void release();
+
+    GLuint id() const { return program_; }
+    const std::string& log() const { return log_; }
+
+private:
+    GLuint compileStage(GLenum type, const std::string& source);
+
+    std::string log_;
+    GLuint program_ = 0;
+    std::unordered_map<std::string, GLint> uniforms_;
+};
+
+} // namespace qx
