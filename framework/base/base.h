@@ -45,7 +45,8 @@ public:
     uint32_t processOpenGL(const ffgl::ProcessOpenGLStruct* record) override;
     void setBeatInfo(float bpm, float barPhase) override;
 
-    // The option's value rounded half away from zero, limited to 0 .. labels - 1 (0 without labels).
+    // The option's value rounded half away from zero, limited to 0 .. labels - 1 (0 without
+    // labels).
     int optionIndex(int index) const;
     // Whether the event parameter fired since the last call; clears the flag.
     bool takeTrigger(int index);
@@ -84,6 +85,8 @@ protected:
     bool glReady = false;
 
 private:
+    void pollSliceWatcher();
+
     std::vector<ParamDesc> params_;
     std::vector<uint8_t> triggers_;
     std::vector<std::string> texts_;

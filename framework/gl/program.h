@@ -2,8 +2,8 @@
 
 #include "gl_api.h"
 
+#include <map>
 #include <string>
-#include <unordered_map>
 
 namespace qx {
 
@@ -13,8 +13,8 @@ namespace qx {
 class Program {
 public:
     // Releases any current program, then compiles both stages and links them. On failure logs
-    // "QovexiaKit shader '<name>' failed: <log>" or "QovexiaKit program '<name>' link failed: <log>",
-    // leaves no shader or program object behind and returns false.
+    // "QovexiaKit shader '<name>' failed: <log>" or "QovexiaKit program '<name>' link failed:
+    // <log>", leaves no shader or program object behind and returns false.
     bool build(const std::string& vertexSource, const std::string& fragmentSource,
                const char* name);
 
@@ -33,7 +33,8 @@ private:
 
     std::string log_;
     GLuint program_ = 0;
-    std::unordered_map<std::string, GLint> uniforms_;
+    // Looked up by const char* without building a string, so steady frames allocate nothing.
+    std::map<std::string, GLint, std::less<>> uniforms_;
 };
 
 } // namespace qx

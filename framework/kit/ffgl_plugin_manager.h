@@ -62,8 +62,7 @@ protected:
     bool declareParam(uint32_t index, const char* name, uint32_t type, float defaultValue);
     bool declareOptionParam(uint32_t index, const char* name, uint32_t elementCount,
                             uint32_t defaultElement);
-    bool declareTextParam(uint32_t index, const char* name, uint32_t type,
-                          const char* defaultText);
+    bool declareTextParam(uint32_t index, const char* name, uint32_t type, const char* defaultText);
     bool setParamElementInfo(uint32_t index, uint32_t element, const char* name, float value);
     bool setParamRange(uint32_t index, float min, float max);
     bool setParamGroup(uint32_t index, const char* group);

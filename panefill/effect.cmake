@@ -1,0 +1,26 @@
+# panefill::effect: the PaneFill plug-in class; the panefill module: what the host loads.
+add_library(panefill_effect STATIC
+    pane_fill.cpp pane_fill.h
+)
+add_library(panefill::effect ALIAS panefill_effect)
+target_include_directories(panefill_effect PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(panefill_effect PUBLIC qx::framework PRIVATE qx::warnings)
+
+# Hosts list plug-ins by file name, so the module is "panefill.so" with no "lib" prefix. Only
+# plugMain and SetLogCallback leave it: the version script hides everything else, including
+# what the static libraries bring in.
+add_library(panefill MODULE plugin_entry.cpp)
+target_link_libraries(panefill PRIVATE panefill::effect qx::warnings)
+# Nothing inside the module calls the two exports, so the linker is told to take them from the
+# framework archive.
+target_link_options(panefill PRIVATE -Wl,--undefined=plugMain -Wl,--undefined=SetLogCallback)
+set_target_properties(panefill PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME panefill
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+if(NOT WIN32 AND NOT APPLE)
+    target_link_options(panefill PRIVATE
+        -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/panefill.map
+        -Wl,--no-undefined)
+    set_property(TARGET panefill APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/panefill.map)
+endif()
