@@ -6,6 +6,7 @@
 #include "gl/shader_source.h"
 #include "qx_framework_shaders.h"
 #include "steady_seconds.h"
+#include "watcher/slice_watcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +239,7 @@ uint32_t Base::processOpenGL(const ffgl::ProcessOpenGLStruct* record) {
     frameDelta = step;
     frameCount += 1;
 
-    pollSliceWatcher();
+    SliceWatcher::instance().tick();
 
     hostFramebuffer = record->HostFBO;
     bindHostTarget();
@@ -247,10 +248,6 @@ uint32_t Base::processOpenGL(const ffgl::ProcessOpenGLStruct* record) {
                  static_cast<GLint>(currentViewport.y), static_cast<GLsizei>(currentViewport.width),
                  static_cast<GLsizei>(currentViewport.height), kLastTextureUnit);
     return ffgl::kSuccess;
-}
-
-void Base::pollSliceWatcher() {
-    // The process-wide output-slice watcher is polled here once it exists.
 }
 
 } // namespace qx

@@ -85,8 +85,6 @@ protected:
     bool glReady = false;
 
 private:
-    void pollSliceWatcher();
-
     std::vector<ParamDesc> params_;
     std::vector<uint8_t> triggers_;
     std::vector<std::string> texts_;
