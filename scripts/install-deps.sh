@@ -7,7 +7,7 @@ packages=(
     libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libopencv-dev
+    libopencv-dev zlib1g-dev
 )
 
 missing=()

@@ -162,8 +162,7 @@ TEST_F(FrameGL, DeinstantiationReleasesTheEffectOnce) {
 }
 
 TEST(FrameGLInit, AFailedEffectInitialisationGivesNoInstance) {
-    std::string error;
-    ASSERT_NE(qxhost::processContext(&error), nullptr) << error;
+    ASSERT_TRUE(qxhost::glContextMade());
     ASSERT_TRUE(qx::loadGLEntryPoints());
     TestPlugin::failEffectInit = true;
     const int before = TestPlugin::effectReleases;

@@ -1,19 +1,16 @@
-// GL tests run on the process's headless context and fail, never skip, when it cannot be made.
+// GL tests of the framework: the host's headless context plus the module's own GL loader.
 #pragma once
 
-#include "egl_context.h"
 #include "gl/gl_loader.h"
-
-#include <gtest/gtest.h>
-#include <string>
+#include "gl_test.h"
 
 namespace kittest {
 
-class GlTest : public ::testing::Test {
+class GlTest : public qxhost::GlTest {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_NE(qxhost::processContext(&error), nullptr) << "no GL context: " << error;
+        qxhost::GlTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(qx::loadGLEntryPoints()) << "GL entry points did not load";
     }
 };

@@ -1,0 +1,32 @@
+// The render tool's synthetic inputs: a moving test-pattern video and a frame clip with
+// see-through windows that drift, so that fitting and tracking can be seen in the output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qxrender {
+
+// Pictures are RGBA8 with premultiplied alpha, rows bottom first (GL texture order), so they
+// upload as they are. Frame numbers start at 0; any frame can be made in any order.
+class DemoScene {
+public:
+    DemoScene(int width, int height) : width_(width), height_(height) {}
+
+    // Input 0: a grid of coloured cells numbered 1 to 32 in reading order, scrolling sideways
+    // with slowly turning hues, and a white ball bouncing across. Fully opaque.
+    void video(int frame, std::vector<uint8_t>* rgba) const;
+
+    // Input 1: an opaque slate frame with kWindows fully transparent windows: upright, rotated
+    // (two of them slowly turning) and one in perspective, each drifting a few pixels a frame
+    // and never touching the border. Window edges are anti-aliased.
+    void clip(int frame, std::vector<uint8_t>* rgba) const;
+
+    static constexpr int kWindows = 6;
+
+private:
+    int width_;
+    int height_;
+};
+
+} // namespace qxrender
