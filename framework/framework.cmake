@@ -26,3 +26,7 @@ target_include_directories(qx_framework PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qx_framework
     PUBLIC GLEW::GLEW OpenGL::GL Threads::Threads qx::watcher
     PRIVATE qx::warnings)
+if(GLEW_USE_STATIC_LIBS)
+    # A static GLEW must not be declared as imported from a DLL.
+    target_compile_definitions(qx_framework PUBLIC GLEW_STATIC)
+endif()

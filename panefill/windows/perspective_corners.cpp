@@ -1,5 +1,7 @@
 #include "windows/perspective_corners.h"
 
+#include "windows/angles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +51,7 @@ void orderCorners(const double psi[4], int order[4]) {
             double cost = 0;
             for (int j = 0; j < 4; ++j) {
                 k[j] = ((start + dir * j) % 4 + 4) % 4;
-                const double off = std::remainder(psi[k[j]] - kBoxDirections[j], 2 * M_PI);
+                const double off = std::remainder(psi[k[j]] - kBoxDirections[j], 2 * kPi);
                 cost += off * off;
             }
             if (cost < bestCost) {

@@ -1,5 +1,6 @@
 #include "windows/region_measure.h"
 
+#include "windows/angles.h"
 #include "windows/cell_runs.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ double regionAngle(bool hasEdgeAngle, double edgeAngle, const PrincipalAxes& axe
     else if (axes.elongation > 1.25)
         theta = principal;
     if (axes.elongation > 1.15 &&
-        std::fabs(std::remainder(principal - theta, M_PI / 2)) < kSnapTolerance)
+        std::fabs(std::remainder(principal - theta, kPi / 2)) < kSnapTolerance)
         theta = principal;
     return theta;
 }

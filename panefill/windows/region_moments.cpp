@@ -1,5 +1,6 @@
 #include "windows/region_moments.h"
 
+#include "windows/angles.h"
 #include "windows/cell_runs.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@ namespace panefill {
 
 namespace {
 
-constexpr double kQuarterTurn = M_PI / 2;
+constexpr double kQuarterTurn = kPi / 2;
 
 // Coverage bytes summed with their column and row powers: exact in integers (at most 255 × 960²
 // × 460,800 < 2^63), and turned into pixel moments once per region.

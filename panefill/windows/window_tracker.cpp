@@ -1,5 +1,6 @@
 #include "windows/window_tracker.h"
 
+#include "windows/angles.h"
 #include "windows/label_regions.h"
 #include "windows/perspective_corners.h"
 
@@ -139,8 +140,8 @@ void updateMatchedSlot(const TrackContext& context, WindowTrack& slot, const Win
     // past ±π/4 and its half sizes stay with the same edges.
     const double predictedAngle = context.follow3D ? slot.angle + slot.angleRate * dt : slot.angle;
     const double delta = region.angle - predictedAngle;
-    const double turns = std::round(delta / (M_PI / 2));
-    const double residual = delta - turns * (M_PI / 2);
+    const double turns = std::round(delta / (kPi / 2));
+    const double residual = delta - turns * (kPi / 2);
     const double measuredAngle = predictedAngle + residual;
     const bool swap = std::fmod(std::fabs(turns), 2.0) == 1.0;
     const double mx = swap ? region.halfSize[1] : region.halfSize[0];
