@@ -8,6 +8,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libopencv-dev zlib1g-dev
+    mingw-w64
 )
 
 missing=()
