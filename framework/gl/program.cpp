@@ -10,6 +10,14 @@ namespace {
 
 constexpr GLsizei kInfoLogCapacity = 4096;
 
+// Shaders and programs keep their logs behind getters of the same shape.
+template <typename Getter>
+std::string infoLog(Getter getter, GLuint object) {
+    std::vector<char> info(kInfoLogCapacity, '\0');
+    getter(object, kInfoLogCapacity - 1, nullptr, info.data());
+    return info.data();
+}
+
 } // namespace
 
 GLuint Program::compileStage(GLenum type, const std::string& source) {
@@ -20,9 +28,7 @@ GLuint Program::compileStage(GLenum type, const std::string& source) {
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (ok) return shader;
-    std::vector<char> info(kInfoLogCapacity, '\0');
-    glGetShaderInfoLog(shader, kInfoLogCapacity - 1, nullptr, info.data());
-    log_ += info.data();
+    log_ += infoLog(glGetShaderInfoLog, shader);
     glDeleteShader(shader);
     return 0;
 }
@@ -54,10 +60,9 @@ bool Program::build(const std::string& vertexSource, const std::string& fragment
     GLint linked = GL_FALSE;
     glGetProgramiv(program_, GL_LINK_STATUS, &linked);
     if (linked) return true;
-    std::vector<char> info(kInfoLogCapacity, '\0');
-    glGetProgramInfoLog(program_, kInfoLogCapacity - 1, nullptr, info.data());
-    log_ += info.data();
-    logToHost("QovexiaKit program '%s' link failed: %s", name, info.data());
+    const std::string info = infoLog(glGetProgramInfoLog, program_);
+    log_ += info;
+    logToHost("QovexiaKit program '%s' link failed: %s", name, info.c_str());
     glDeleteProgram(program_);
     program_ = 0;
     return false;
