@@ -28,7 +28,10 @@ set_target_properties(panefill PROPERTIES
     PREFIX ""
     OUTPUT_NAME panefill
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-if(NOT WIN32 AND NOT APPLE)
+if(WIN32)
+    # A host machine may lack the compiler's runtime libraries.
+    target_link_options(panefill PRIVATE -static -static-libgcc -static-libstdc++)
+elseif(NOT APPLE)
     target_link_options(panefill PRIVATE
         -Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/panefill.map
         -Wl,--no-undefined

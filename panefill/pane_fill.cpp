@@ -45,12 +45,4 @@ CFFGLPlugin* PaneFill::create() {
     return new PaneFill();
 }
 
-bool PaneFill::initEffectGL() {
-    return true;
-}
-
-void PaneFill::releaseEffectGL() {}
-
-void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct&) {}
-
 } // namespace panefill

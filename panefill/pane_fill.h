@@ -1,18 +1,42 @@
 #pragma once
 
+#include "analysis_grid.h"
 #include "base/base.h"
+#include "compositing_pass.h"
+#include "coverage_readback.h"
+#include "gl/program.h"
+#include "gl/render_target.h"
+#include "gl/texture.h"
+#include "windows/window_finder.h"
 
 #include <array>
+#include <cstdint>
 
 namespace panefill {
 
 // The window-fill blend mode: input 0 is the video of the layers below, input 1 the frame clip
 // with see-through windows; the video is fitted into every window of the frame clip.
+//
+// Every frame measures the frame clip's windows on the GPU, reads the measurement back without
+// waiting (a ring of three fenced buffers), finds and tracks the windows whenever a read-back has
+// completed, and composites. Render hooks on the host's render thread only.
 class PaneFill : public qx::Base {
 public:
     PaneFill();
 
     static CFFGLPlugin* create();
+
+    // Narrow views for tests and tools; none of them touches GL.
+    const AnalysisGrid& analysisGrid() const { return grid_; }
+    const CoverageGrid& coverage() const { return coverage_; }
+    const WindowSlots& windowSlots() const { return finder_.slots(); }
+    const LabelGrid& windowLabels() const { return finder_.labels(); }
+    // Frame number of the newest read-back handed to the window finder, or of the last reset.
+    uint64_t lastConsumedFrame() const { return readback_.lastConsumed(); }
+    // The number the next rendered frame carries; 1 before the first.
+    uint64_t frameCounter() const { return frameCounter_; }
+    // Replaces how the read-back fences are polled (null: ask GL). Borrowed; render thread only.
+    void setFencePoll(FencePoll* poll) { readback_.setFencePoll(poll); }
 
 protected:
     bool initEffectGL() override;
@@ -20,11 +44,29 @@ protected:
     void renderEffect(const ffgl::ProcessOpenGLStruct& record) override;
     int requiredInputs() const override { return 2; }
 
+    // Extraction, tracking and the label upload for the read-back of frame frameId.
+    void updateWindows(uint64_t frameId);
+
     // Host parameter indices, as registration returned them.
     int pOpacity, pWindowFrom, pThreshold, pMinArea, pHighDetail, pStability, pFollowRotation,
         pFollow3D, pEdgeWindows, pResetIds, pShowNumbers, pFit, pMapping, pOutside, pAllScale,
         pSplitColumns, pSplitRows;
     std::array<int, 12> pFrameScale, pFrameX, pFrameY, pFrameSource;
+
+private:
+    void resetAnalysis(const AnalysisGrid& grid);
+    CompositingParams compositingParams() const;
+    WindowSettings windowSettings() const;
+
+    qx::Program analyzeProgram_;
+    qx::Program mixProgram_;
+    qx::RenderTarget analysisTarget_;
+    qx::Texture labelTexture_;
+    CoverageReadback readback_;
+    AnalysisGrid grid_;
+    CoverageGrid coverage_;
+    WindowFinder finder_;
+    uint64_t frameCounter_ = 1;
 };
 
 } // namespace panefill

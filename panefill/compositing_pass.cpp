@@ -1,0 +1,56 @@
+#include "compositing_pass.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace panefill {
+
+double videoAspect(const ffgl::FFGLTextureStruct* below, int outW, int outH) {
+    if (below != nullptr && below->Width > 0 && below->Height > 0) {
+        return double(below->Width) / below->Height;
+    }
+    return double(outW) / outH;
+}
+
+void packMixUniforms(const WindowSlots& slots, uint64_t counter, const CompositingParams& params,
+                     int outW, int outH, int gridW, double aspect, MixUniforms& out) {
+    packSlotUniforms(slots, counter, outH, params.slots, out.slots);
+    out.opt = {float(params.slots.fit), float(params.mapping), float(params.outside),
+               params.opacity};
+    out.grid = {float(std::round(double(params.splitColumns))),
+                float(std::round(double(params.splitRows)))};
+    out.det = {float(params.windowFrom), params.threshold, params.showNumbers ? 1.0f : 0.0f, 0};
+    out.out = {float(outW), float(outH), float(aspect), float(double(outW) / std::max(gridW, 1))};
+}
+
+void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
+                     const MixTextures& textures, const MixUniforms& u) {
+    glDisable(GL_BLEND);
+    glUseProgram(mix.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures.below);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, textures.frameClip);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, textures.labels);
+
+    glUniform1i(mix.uniform("uDst"), 0);
+    glUniform1i(mix.uniform("uSrc"), 1);
+    glUniform1i(mix.uniform("uLabel"), 2);
+    glUniform2fv(mix.uniform("uDstUV"), 1, u.dstUV.data());
+    glUniform2fv(mix.uniform("uSrcUV"), 1, u.srcUV.data());
+    glUniform4fv(mix.uniform("uC"), kWindowSlots, u.slots.c[0].data());
+    glUniform4fv(mix.uniform("uE"), kWindowSlots, u.slots.e[0].data());
+    glUniform4fv(mix.uniform("uXf"), kWindowSlots, u.slots.xf[0].data());
+    glUniform4fv(mix.uniform("uQ0"), kWindowSlots, u.slots.q0[0].data());
+    glUniform4fv(mix.uniform("uQ1"), kWindowSlots, u.slots.q1[0].data());
+    glUniform4fv(mix.uniform("uQ2"), kWindowSlots, u.slots.q2[0].data());
+    glUniform4fv(mix.uniform("uOpt"), 1, u.opt.data());
+    glUniform2fv(mix.uniform("uGrid"), 1, u.grid.data());
+    glUniform4fv(mix.uniform("uDet"), 1, u.det.data());
+    glUniform4fv(mix.uniform("uOut"), 1, u.out.data());
+
+    triangle.draw();
+}
+
+} // namespace panefill

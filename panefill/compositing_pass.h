@@ -1,0 +1,61 @@
+// The compositing pass: the uniforms of the compositing program and its one full-screen draw.
+#pragma once
+
+#include "gl/fullscreen_triangle.h"
+#include "gl/program.h"
+#include "kit/ffgl_abi.h"
+#include "slot_uniforms.h"
+
+#include <array>
+#include <cstdint>
+
+namespace panefill {
+
+// The parameter values the compositing pass reads, as the effect interprets them.
+struct CompositingParams {
+    float opacity = 1;
+    int windowFrom = 0; // 0 alpha, 1 black, 2 white, 3 green
+    float threshold = 0.5f;
+    bool showNumbers = false;
+    int mapping = 0; // 0 each window, 1 across frame, 2 split source
+    int outside = 0; // 0 transparent, 1 video below, 2 black
+    float splitColumns = 4;
+    float splitRows = 3;
+    SlotPackSettings slots; // fit, rotation and 3D follow, scales, shifts and source cells
+};
+
+// Every uniform of the compositing program except the three sampler units.
+struct MixUniforms {
+    std::array<float, 2> dstUV{1, 1};
+    std::array<float, 2> srcUV{1, 1};
+    SlotUniforms slots;
+    std::array<float, 4> opt{};
+    std::array<float, 2> grid{};
+    std::array<float, 4> det{};
+    std::array<float, 4> out{};
+};
+
+// The aspect of the layers below: Width / Height as the host describes input 0, or the output's
+// aspect when either is 0 or the description is absent.
+double videoAspect(const ffgl::FFGLTextureStruct* below, int outW, int outH);
+
+// Packs the slots and parameters for the frame numbered counter on an outW × outH output with an
+// analysis grid gridW cells wide. Texture ranges (dstUV, srcUV) are left as they are. Allocates
+// nothing.
+void packMixUniforms(const WindowSlots& slots, uint64_t counter, const CompositingParams& params,
+                     int outW, int outH, int gridW, double aspect, MixUniforms& out);
+
+// The three textures the compositing program samples; all are borrowed.
+struct MixTextures {
+    GLuint below = 0;     // unit 0
+    GLuint frameClip = 0; // unit 1
+    GLuint labels = 0;    // unit 2, R8 window numbers
+};
+
+// Draws the compositing program once over the bound framebuffer and viewport, with blending off,
+// so the result replaces the target's pixels. Each uniform is set with one call. Leaves the
+// program, textures and units bound for the caller's state reset. Render thread only.
+void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
+                     const MixTextures& textures, const MixUniforms& uniforms);
+
+} // namespace panefill

@@ -1,0 +1,129 @@
+// The GL side of PaneFill: building and releasing its objects, and the frame's render hook
+// (analysis, read-back, window update, compositing).
+#include "analysis_pass.h"
+#include "gl/gl_state.h"
+#include "gl/shader_source.h"
+#include "pane_fill.h"
+#include "panefill_effect_shaders.h"
+
+#include <string>
+
+namespace panefill {
+
+bool PaneFill::initEffectGL() {
+    const std::string vertex = qx::fullscreenVertexSource();
+    bool built = analyzeProgram_.build(vertex, qx::fragmentSource(shaders::panefill_analyze, true),
+                                       "panefill-analyze");
+    if (built) {
+        built = mixProgram_.build(vertex, qx::fragmentSource(shaders::panefill_mix, true),
+                                  "panefill-mix");
+    }
+    readback_.create();
+    grid_.gridW = 0;
+    grid_.gridH = 0;
+    return built;
+}
+
+void PaneFill::releaseEffectGL() {
+    analyzeProgram_.release();
+    mixProgram_.release();
+    analysisTarget_.release();
+    labelTexture_.release();
+    readback_.release();
+    grid_.gridW = 0;
+    grid_.gridH = 0;
+}
+
+void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
+    grid_ = grid;
+    finder_.reset();
+    coverage_.width = grid.gridW;
+    coverage_.height = grid.gridH;
+    coverage_.bytes.assign(size_t(grid.gridW) * grid.gridH, 0);
+    // The zeroed coverage doubles as the empty label picture.
+    labelTexture_.create(grid.gridW, grid.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
+                         coverage_.bytes.data(), false, false, true);
+    readback_.dropInFlight(frameCounter_);
+}
+
+void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
+    const ffgl::FFGLTextureStruct* below = record.inputTextures[0];
+    const ffgl::FFGLTextureStruct* frameClip = record.inputTextures[1];
+
+    const ffgl::FFGLViewportStruct& vp = viewport();
+    const AnalysisGrid grid = analysisGridFor(vp.width, vp.height, paramValues[pHighDetail] > 0.5f);
+    if (grid != grid_) resetAnalysis(grid);
+
+    // Without a complete target there is nothing to measure this frame; the windows stay as the
+    // last analysis left them.
+    if (analysisTarget_.ensure(grid_.gridW, grid_.gridH, GL_RGBA8, false)) {
+        AnalysisInputs in;
+        in.frameClip = frameClip->Handle;
+        in.srcUV = qx::textureMaxUV(frameClip);
+        in.windowFrom = optionIndex(pWindowFrom);
+        in.threshold = paramValues[pThreshold];
+        drawAnalysis(analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
+        readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
+    }
+
+    const uint64_t collected = readback_.collect(frameCounter_, coverage_);
+    if (collected != 0) updateWindows(collected);
+    bindHostTarget();
+
+    MixUniforms mix;
+    packMixUniforms(finder_.slots(), frameCounter_, compositingParams(), grid_.outW, grid_.outH,
+                    grid_.gridW, videoAspect(below, grid_.outW, grid_.outH), mix);
+    const auto dstUV = qx::textureMaxUV(below);
+    const auto srcUV = qx::textureMaxUV(frameClip);
+    mix.dstUV = {dstUV.first, dstUV.second};
+    mix.srcUV = {srcUV.first, srcUV.second};
+    drawCompositing(mixProgram_, fullscreenTriangle,
+                    MixTextures{below->Handle, frameClip->Handle, labelTexture_.id}, mix);
+
+    ++frameCounter_;
+}
+
+void PaneFill::updateWindows(uint64_t frameId) {
+    finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(pResetIds),
+                   frameId);
+    glBindTexture(GL_TEXTURE_2D, labelTexture_.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, grid_.gridW, grid_.gridH, GL_RED, GL_UNSIGNED_BYTE,
+                    finder_.labels().data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+WindowSettings PaneFill::windowSettings() const {
+    WindowSettings s;
+    s.minArea = paramValues[pMinArea];
+    s.edgeWindows = paramValues[pEdgeWindows] > 0.5f;
+    s.followRotation = paramValues[pFollowRotation] > 0.5f;
+    s.follow3D = paramValues[pFollow3D] > 0.5f;
+    s.stability = paramValues[pStability];
+    return s;
+}
+
+CompositingParams PaneFill::compositingParams() const {
+    const auto on = [this](int index) { return paramValues[index] > 0.5f; };
+    CompositingParams p;
+    p.opacity = paramValues[pOpacity];
+    p.windowFrom = optionIndex(pWindowFrom);
+    p.threshold = paramValues[pThreshold];
+    p.showNumbers = on(pShowNumbers);
+    p.mapping = optionIndex(pMapping);
+    p.outside = optionIndex(pOutside);
+    p.splitColumns = paramValues[pSplitColumns];
+    p.splitRows = paramValues[pSplitRows];
+    p.slots.followRotation = on(pFollowRotation);
+    p.slots.follow3D = on(pFollowRotation) && on(pFollow3D);
+    p.slots.fit = optionIndex(pFit);
+    p.slots.allScale = paramValues[pAllScale];
+    for (int s = 0; s < kWindowSlots; ++s) {
+        p.slots.frames[s] = {paramValues[pFrameScale[s]], paramValues[pFrameX[s]],
+                             paramValues[pFrameY[s]], paramValues[pFrameSource[s]]};
+    }
+    return p;
+}
+
+} // namespace panefill

@@ -1,0 +1,70 @@
+// One fragment per analysis cell: the share of the cell that lies inside a see-through window
+// of the frame clip.
+
+in vec2 vUV;
+out vec4 fragColor;
+
+uniform sampler2D uSrc;
+uniform vec2 uSrcUV;
+uniform vec4 uDet; // mode, threshold, cell width, cell height (0..1 coordinates)
+
+// smoothstep(e0, e1, x) with 1 / (e1 - e0) worked out once per cell, defined also where
+// smoothstep is not: for edges that meet (a threshold of 0, or one so large that the band
+// vanishes in float precision) or cross, the width's lower bound turns the band into a plain
+// step. The compositing stage computes the same weights.
+float bandScale(float e0, float e1) {
+    return 1.0 / max(e1 - e0, 1e-30);
+}
+
+float band(float e0, float scale, float x) {
+    float t = clamp((x - e0) * scale, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+vec4 tap(vec2 t) {
+    return texture(uSrc, clamp(t, 0.0, 1.0) * uSrcUV);
+}
+
+void main() {
+    // 6 × 6 taps at 1/12, 3/12, ..., 11/12 of the cell in each direction; the mode is chosen
+    // once per cell rather than per tap.
+    int m = int(uDet.x + 0.5);
+    float th = uDet.y;
+    vec2 step6 = uDet.zw * (1.0 / 6.0);
+    vec2 first = vUV - 2.5 * step6;
+    float sum = 0.0;
+    if (m == 0) {
+        float e0 = th - 0.04;
+        float scale = bandScale(e0, th + 0.04);
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 6; ++i) {
+                sum += 1.0 - band(e0, scale, tap(first + vec2(i, j) * step6).a);
+            }
+        }
+    } else if (m == 1 || m == 2) {
+        // Black: 1 - smoothstep(0.5 th, 0.7 th, luma);
+        // white: smoothstep(1 - 0.7 th, 1 - 0.5 th, luma).
+        float e0 = m == 1 ? 0.5 * th : 1.0 - 0.7 * th;
+        float scale = bandScale(e0, m == 1 ? 0.7 * th : 1.0 - 0.5 * th);
+        float flip = m == 1 ? 1.0 : 0.0;
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 6; ++i) {
+                vec4 c = tap(first + vec2(i, j) * step6);
+                if (c.a >= 0.02) sum += abs(flip - band(e0, scale, qxLuma(c.rgb / c.a)));
+            }
+        }
+    } else {
+        float e0 = 0.4 * th;
+        float scale = bandScale(e0, 0.6 * th);
+        for (int j = 0; j < 6; ++j) {
+            for (int i = 0; i < 6; ++i) {
+                vec4 c = tap(first + vec2(i, j) * step6);
+                if (c.a >= 0.02) {
+                    vec3 rgb = c.rgb / c.a;
+                    sum += band(e0, scale, rgb.g - max(rgb.r, rgb.b));
+                }
+            }
+        }
+    }
+    fragColor = vec4(sum / 36.0, 0.0, 0.0, 1.0);
+}

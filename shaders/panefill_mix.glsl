@@ -1,0 +1,216 @@
+// The output picture: the frame clip with the layers below fitted into every tracked window,
+// optional outlines and window numbers, faded against the layers below by the opacity.
+//
+// Pixel positions P are output pixels from the bottom-left corner (y up).
+
+in vec2 vUV;
+out vec4 fragColor;
+
+uniform sampler2D uDst;   // the layers below
+uniform sampler2D uSrc;   // the frame clip
+uniform sampler2D uLabel; // window number 1..12 per analysis cell, 0 = none
+uniform vec2 uDstUV;
+uniform vec2 uSrcUV;
+uniform vec4 uC[12];  // centre x, y; cos, sin of the rotation
+uniform vec4 uE[12];  // half width, half height; z: drawn
+uniform vec4 uXf[12]; // scale, shift x, shift y, source cell
+uniform vec4 uQ0[12]; // inverse homography rows; uQ0.w: perspective on
+uniform vec4 uQ1[12]; // uQ1.w: face-on aspect, 0 = box aspect
+uniform vec4 uQ2[12];
+uniform vec4 uOpt;  // fit, mapping, outside, opacity
+uniform vec2 uGrid; // split source columns, rows
+uniform vec4 uDet;  // mode, threshold, show numbers
+uniform vec4 uOut;  // output width, height; video aspect; analysis cell width in pixels
+
+const vec4 kOutline = vec4(1.0, 0.82, 0.0, 1.0);
+
+// 3 × 5 pixel font; bit 14 is the top-left pixel, rows run top to bottom.
+const int kDigits[10] =
+    int[10](31599, 11415, 29671, 29647, 23497, 31183, 31215, 29257, 31727, 31695);
+
+// smoothstep(e0, e1, x), defined also where smoothstep is not: for edges that meet (a threshold
+// of 0, or one so large that the band vanishes in float precision) or cross, the width's lower
+// bound turns the band into a plain step. The analysis stage computes the same weights.
+float band(float e0, float e1, float x) {
+    float t = clamp((x - e0) / max(e1 - e0, 1e-30), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+float isWindow(vec4 c) {
+    int m = int(uDet.x + 0.5);
+    float th = uDet.y;
+    if (m == 0) return 1.0 - c.a;
+    if (c.a < 0.02) return 0.0;
+    vec3 rgb = c.rgb / c.a;
+    if (m == 1) return 1.0 - band(0.5 * th, 0.7 * th, qxLuma(rgb));
+    if (m == 2) return band(1.0 - 0.7 * th, 1.0 - 0.5 * th, qxLuma(rgb));
+    return band(0.4 * th, 0.6 * th, rgb.g - max(rgb.r, rgb.b));
+}
+
+vec2 toLocal(int s, vec2 p) {
+    vec2 d = p - uC[s].xy;
+    float c = uC[s].z;
+    float sn = uC[s].w;
+    return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(uE[s].xy, vec2(1.0));
+}
+
+// The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
+bool inBox(int s, vec2 p) {
+    if (uE[s].z < 0.5) return false;
+    vec2 l = abs(toLocal(s, p));
+    vec2 m = 1.0 + (0.35 * uOut.w + 1.0) / max(uE[s].xy, vec2(1.0));
+    return l.x < m.x && l.y < m.y;
+}
+
+// (u, v) across a perspective window and the homogeneous depth; (-9, -9, 0) beyond the horizon.
+vec3 quadUV(int s, vec2 p) {
+    vec3 d = vec3(p - uC[s].xy, 1.0);
+    vec3 h = vec3(dot(uQ0[s].xyz, d), dot(uQ1[s].xyz, d), dot(uQ2[s].xyz, d));
+    return h.z > 1e-7 ? vec3(h.xy / h.z, h.z) : vec3(-9.0, -9.0, 0.0);
+}
+
+// The label texture is sampled as nearest with clamp to edge; texelFetch gives the same texel
+// without the filtering work.
+int labelAt(vec2 t) {
+    ivec2 size = textureSize(uLabel, 0);
+    ivec2 texel = clamp(ivec2(floor(t * vec2(size))), ivec2(0), size - 1);
+    return int(texelFetch(uLabel, texel, 0).r * 255.0 + 0.5);
+}
+
+float digitAt(int d, vec2 q) {
+    if (q.x < 0.0 || q.x >= 3.0 || q.y < 0.0 || q.y >= 5.0) return 0.0;
+    ivec2 px = ivec2(floor(q));
+    int bit = (4 - px.y) * 3 + (2 - px.x);
+    return float((kDigits[d] >> bit) & 1);
+}
+
+// The slot whose window holds P: the own cell's label, else the smallest box among the labels of
+// the eight neighbouring cells that holds P (the first visited on equal areas). 0 for none.
+int claimingWindow(vec2 P) {
+    int lab = labelAt(vUV);
+    if (lab >= 1 && lab <= 12 && inBox(lab - 1, P)) return lab;
+    int own = lab;
+    lab = 0;
+    float best = 1e30;
+    vec2 cell = uOut.w / uOut.xy;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            int l = labelAt(vUV + vec2(i, j) * cell);
+            if (l < 1 || l > 12 || l == own) continue;
+            float area = uE[l - 1].x * uE[l - 1].y;
+            if (area < best && inBox(l - 1, P)) {
+                lab = l;
+                best = area;
+            }
+        }
+    }
+    return lab;
+}
+
+vec4 windowFill(int s, vec2 P, float win) {
+    int map = int(uOpt.y + 0.5);
+    int fit = int(uOpt.x + 0.5);
+    vec2 vuv;
+    if (map == 1) {
+        vuv = vUV;
+    } else {
+        vec2 l = uQ0[s].w > 0.5 ? quadUV(s, P).xy - 0.5 : toLocal(s, P) * 0.5;
+        float wa = uQ1[s].w > 0.0 ? uQ1[s].w : uE[s].x / max(uE[s].y, 1.0);
+        float va = map == 2 ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
+        vec2 k = vec2(1.0);
+        if (fit == 0) {
+            k = wa > va ? vec2(1.0, va / wa) : vec2(wa / va, 1.0);
+        } else if (fit == 1) {
+            k = wa > va ? vec2(wa / va, 1.0) : vec2(1.0, va / wa);
+        }
+        vuv = l * k / max(uXf[s].x, 0.001) + 0.5 - uXf[s].yz;
+    }
+    vec2 cuv = clamp(vuv, 0.0, 1.0);
+    vec2 over = abs(vuv - cuv);
+    float limit = fit == 1 ? 0.004 : 0.12;
+    if (!(max(over.x, over.y) < limit)) return vec4(0.0);
+
+    vec2 at = cuv;
+    if (map == 2) {
+        float cols = max(uGrid.x, 1.0);
+        float rows = max(uGrid.y, 1.0);
+        float idx = mod(floor(uXf[s].w + 0.5), cols * rows);
+        float col = mod(idx, cols);
+        float row = floor(idx / cols);
+        vec2 size = vec2(1.0 / cols, 1.0 / rows);
+        vec2 lo = vec2(col, rows - 1.0 - row) * size;
+        vec2 halfTexel = 0.5 / max(uOut.xy, vec2(1.0));
+        at = clamp(lo + cuv * size, lo + halfTexel, lo + size - halfTexel);
+    }
+    return texture(uDst, at * uDstUV) * win;
+}
+
+// Distance of P beyond the window edge in pixels (negative inside).
+float edgeDistance(int s, vec2 P) {
+    vec2 l = toLocal(s, P);
+    vec2 e = uE[s].xy;
+    if (uQ0[s].w > 0.5) {
+        // The box enlarged by 4 pixels keeps the edges' extensions and the horizon from showing.
+        bool near = abs(l.x) < 1.0 + 4.0 / max(e.x, 1.0) && abs(l.y) < 1.0 + 4.0 / max(e.y, 1.0);
+        vec3 q = near ? quadUV(s, P) : vec3(-9.0, -9.0, 0.0);
+        if (!(q.z > 0.0)) return 1e9;
+        vec2 du = (uQ0[s].xy - q.x * uQ2[s].xy) / max(q.z, 1e-7);
+        vec2 dv = (uQ1[s].xy - q.y * uQ2[s].xy) / max(q.z, 1e-7);
+        return max(max(-q.x, q.x - 1.0) / max(length(du), 1e-7),
+                   max(-q.y, q.y - 1.0) / max(length(dv), 1e-7));
+    }
+    vec2 d = (abs(l) - 1.0) * e;
+    return max(d.x, d.y);
+}
+
+vec4 drawOutlineAndNumber(int s, vec2 P, vec4 res) {
+    float edge = edgeDistance(s, P);
+    if (edge > -2.5 && edge < 0.5) res = kOutline;
+
+    vec2 e = uE[s].xy;
+    int n = s + 1;
+    float sz = clamp(0.12 * min(e.x, e.y), 4.0, 40.0);
+    vec2 d = P - uC[s].xy;
+    float w = n >= 10 ? 7.0 : 3.0;
+    vec2 q = vec2(d.x / sz + w / 2.0, -d.y / sz + 2.5);
+    float glyph = n >= 10 ? max(digitAt(n / 10, q), digitAt(n % 10, q - vec2(4.0, 0.0)))
+                          : digitAt(n, q);
+    vec2 back = abs(d / sz);
+    if (back.x < w / 2.0 + 1.0 && back.y < 3.5) res = mix(res, vec4(0.0, 0.0, 0.0, 1.0), 0.75);
+    if (glyph > 0.5) res = kOutline;
+    return res;
+}
+
+void main() {
+    vec2 P = vUV * uOut.xy;
+    vec4 below = texture(uDst, vUV * uDstUV);
+    vec4 frm = texture(uSrc, vUV * uSrcUV);
+    float win = isWindow(frm);
+    vec4 frame = int(uDet.x + 0.5) == 0 ? frm : frm * (1.0 - win);
+    int outside = int(uOpt.z + 0.5);
+
+    vec4 res = frame;
+    if (win > 0.002) {
+        int lab = claimingWindow(P);
+        vec4 fill = vec4(0.0);
+        if (lab > 0) {
+            fill = windowFill(lab - 1, P, win);
+        } else if (outside == 1) {
+            fill = below * win;
+        } else if (outside == 2) {
+            fill = vec4(0.0, 0.0, 0.0, 1.0) * win;
+        }
+        res = frame + fill * (1.0 - frame.a);
+    } else if (outside == 1) {
+        res = frame + below * (1.0 - frame.a);
+    } else if (outside == 2) {
+        res = frame + vec4(0.0, 0.0, 0.0, 1.0) * (1.0 - frame.a);
+    }
+
+    if (uDet.z > 0.5) {
+        for (int s = 0; s < 12; ++s) {
+            if (uE[s].z >= 0.5) res = drawOutlineAndNumber(s, P, res);
+        }
+    }
+    fragColor = mix(below, res, clamp(uOpt.w, 0.0, 1.0));
+}
