@@ -198,7 +198,6 @@ TEST(HostRender, BadOptionsAreRefused) {
     }
 }
 
-#ifdef PANEFILL_RENDER_PATH
 std::string runTool(const std::string& arguments, int* status) {
     const std::string command = "'" PANEFILL_RENDER_PATH "' " + arguments + " 2>&1";
     std::string output;
@@ -257,6 +256,5 @@ TEST(HostRender, ToolReportsFailures) {
         EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << "\n" << output;
     }
 }
-#endif
 
 } // namespace

@@ -17,12 +17,8 @@
 
 namespace {
 
-// The module built alongside the tool, when it was built with one.
-#ifdef PANEFILL_DEFAULT_MODULE
+// The module built alongside the tool.
 const char* const kDefaultModule = PANEFILL_DEFAULT_MODULE;
-#else
-const char* const kDefaultModule = "";
-#endif
 
 int failWith(const std::string& message) {
     std::fprintf(stderr, "panefill-render: %s\n", message.c_str());
