@@ -57,17 +57,18 @@ TEST_F(EffectAllocation, SteadyFramesAllocateNothing) {
 
     // The render thread's allocations only: the framework's background worker scans files on
     // threads of its own.
-    test::countAllocationsOnThisThread(true);
-    const long probe = test::allocationCount();
+    testsupport::countAllocationsOnThisThread(true);
+    const long probe = testsupport::allocationCount();
     ::operator delete(::operator new(16)); // a direct call, which the compiler may not elide
-    ASSERT_EQ(test::allocationCount() - probe, 1) << "the counter sees this thread's allocations";
-    const long before = test::allocationCount();
+    ASSERT_EQ(testsupport::allocationCount() - probe, 1)
+        << "the counter sees this thread's allocations";
+    const long before = testsupport::allocationCount();
     for (int i = 0; i < 30; ++i) {
         ASSERT_EQ(effect.processOpenGL(&record), ffgl::kSuccess);
         glFlush();
     }
-    test::countAllocationsOnThisThread(false);
-    const long during = test::allocationCount() - before;
+    testsupport::countAllocationsOnThisThread(false);
+    const long during = testsupport::allocationCount() - before;
     EXPECT_EQ(during, 0) << "allocations in 30 steady frames";
     EXPECT_GT(effect.lastConsumedFrame(), 40u) << "read-backs kept being collected";
 

@@ -1,10 +1,8 @@
-// Shared pieces of the effect's GL tests: the fixture that loads the module's GL entry points on
-// the headless test context, RGBA pictures built from functions, and the test video whose
-// colour tells where in the video a pixel was sampled.
+// Shared pieces of the effect's GL tests: the fixture, RGBA pictures built from functions, and the
+// test video whose colour tells where in the video a pixel was sampled.
 #pragma once
 
-#include "gl/gl_loader.h"
-#include "gl_test.h"
+#include "module_gl_test.h"
 
 #include <algorithm>
 #include <array>
@@ -15,14 +13,7 @@
 
 namespace panefill::test {
 
-class EffectGlTest : public qxhost::GlTest {
-protected:
-    void SetUp() override {
-        qxhost::GlTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(qx::loadGLEntryPoints()) << "GLEW could not load the GL entry points";
-    }
-};
+using EffectGlTest = testsupport::ModuleGlTest;
 
 using Rgba8 = std::array<uint8_t, 4>;
 

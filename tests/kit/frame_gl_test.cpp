@@ -1,6 +1,6 @@
 // The frame's life through plugMain on a real context: instantiation with defaults, the frame
 // clock, input checks, the host target and the state handed back to the host.
-#include "gl_test_context.h"
+#include "module_gl_test.h"
 #include "plug_main_call.h"
 #include "test_plugin.h"
 
@@ -12,10 +12,10 @@ using namespace kittest;
 
 namespace {
 
-class FrameGL : public GlTest {
+class FrameGL : public testsupport::ModuleGlTest {
 protected:
     void SetUp() override {
-        GlTest::SetUp();
+        ModuleGlTest::SetUp();
         if (HasFatalFailure()) return;
         TestPlugin::failEffectInit = false;
         FFGLViewportStruct viewport{2, 3, 64, 32};

@@ -4,7 +4,7 @@
 #include "gl/program.h"
 #include "gl/render_target.h"
 #include "gl/shader_source.h"
-#include "gl_test_context.h"
+#include "module_gl_test.h"
 #include "plug_main_call.h"
 #include "qx_framework_shaders.h"
 
@@ -33,7 +33,7 @@ out vec4 fragColor;
 void main() { fragColor = vec4(uY); }
 )";
 
-class GLHelpers : public GlTest {
+class GLHelpers : public testsupport::ModuleGlTest {
 protected:
     void TearDown() override {
         program.release();

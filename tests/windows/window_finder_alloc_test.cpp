@@ -1,38 +1,10 @@
-// Counts heap allocations around WindowFinder::update. The global allocation functions are
-// replaced, so this test has an executable of its own.
+// Counts heap allocations around WindowFinder::update.
+#include "allocation_counter.h"
 #include "coverage_painter.h"
 #include "windows/window_finder.h"
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace panefill {
 namespace {
@@ -59,9 +31,12 @@ CoverageGrid twelveWindows(int shift) {
 }
 
 long allocationsDuring(WindowFinder& finder, const CoverageGrid& grid, uint64_t frame) {
-    const long before = allocations.load();
+    testsupport::countAllocationsOnThisThread(true);
+    const long before = testsupport::allocationCount();
     finder.update(grid, 1920, 1080, WindowSettings{}, false, frame);
-    return allocations.load() - before;
+    const long during = testsupport::allocationCount() - before;
+    testsupport::countAllocationsOnThisThread(false);
+    return during;
 }
 
 TEST(WindowsAllocation, UnchangedGridAllocatesNothingAfterWarmUp) {

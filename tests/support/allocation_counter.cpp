@@ -16,7 +16,7 @@ void* counted(std::size_t size) {
 }
 } // namespace
 
-namespace panefill::test {
+namespace testsupport {
 void countAllocationsOnThisThread(bool on) {
     countThisThread = on;
 }
@@ -24,7 +24,7 @@ void countAllocationsOnThisThread(bool on) {
 long allocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
-} // namespace panefill::test
+} // namespace testsupport
 
 void* operator new(std::size_t size) {
     if (void* p = counted(size)) return p;
