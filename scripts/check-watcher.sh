@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Extra checks of the slice watcher, run after the main tests:
 #   1. the worker and watcher tests built with ThreadSanitizer;
-#   2. a syntax check of the Windows services with the MinGW compiler, when it is installed;
-#   3. a short libFuzzer run of the advanced-output reader on a copy of the seed corpus.
+#   2. a short libFuzzer run of the advanced-output reader on a copy of the seed corpus.
+# The Windows services are compiled for real by scripts/build-windows.sh.
 # Exits non-zero on the first failure. Environment: JOBS (default 2), FUZZ_SECONDS (default 60).
 set -euo pipefail
 
@@ -28,23 +28,6 @@ fi
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" "${tsan_run[@]}" \
     ctest --test-dir "$tsan_dir" -R '^(Worker|Watcher)' --output-on-failure --no-tests=error \
     -j "$jobs"
-
-step "Windows services: syntax check"
-if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
-    watcher="$root/framework/watcher"
-    x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I "$root/framework" \
-        "$watcher/os_services_windows.cpp" "$watcher/os_services.cpp" \
-        "$watcher/advanced_output_reader.cpp" "$watcher/xml_reader.cpp" \
-        "$watcher/select_slices.cpp" "$watcher/scan_candidates.cpp"
-    # Threads need the POSIX thread model of MinGW.
-    if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
-        x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -fsyntax-only \
-            -I "$root/framework" "$watcher/worker.cpp" "$watcher/slice_watcher.cpp"
-    fi
-    echo "ok"
-else
-    echo "x86_64-w64-mingw32-g++ not installed: skipped"
-fi
 
 step "libFuzzer: advanced-output reader for ${fuzz_seconds} s"
 fuzz_dir="$root/build-fuzz"
