@@ -54,7 +54,7 @@ Record* record(FFMixed input) {
 
 // [PROTOTYPE] The instance whose parameter table answers the description queries. It is made on
 // demand, so a host that never sends initialise still gets answers, and it never gets GL.
-// Process-wide: hosts serialise description queries, and the SDK-era hosts rely on this.
+// Process-wide: hosts send description queries from one thread at a time.
 std::unique_ptr<CFFGLPlugin> prototype;
 
 CFFGLPlugin* createInstance() {
