@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
     libopencv-dev zlib1g-dev
     mingw-w64
 )

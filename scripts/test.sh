@@ -7,10 +7,20 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# Every C++ source keeps the project's format.
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEFILL_WERROR=ON
 cmake --build "$build_dir" -j"$(nproc)"
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)"
+ctest_log="$build_dir/ctest-summary.log"
+ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" | tee "$ctest_log"
 
 bash scripts/check-watcher.sh
 bash scripts/build-windows.sh
+
+# The suites' count, repeated last so that it closes the run.
+summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$ctest_log")
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+echo "tests: $((total - failed)) passed, $failed failed"

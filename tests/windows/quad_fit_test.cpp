@@ -1,4 +1,6 @@
 #include "coverage_painter.h"
+#include "largest_region.h"
+#include "windows/angles.h"
 #include "windows/convex_hull.h"
 #include "windows/label_regions.h"
 #include "windows/quad_fit.h"
@@ -10,34 +12,6 @@
 
 namespace panefill {
 namespace {
-
-struct Fitted {
-    WindowRegion region;
-    bool found = false;
-};
-
-// Labels grid, measures its largest region and runs findQuad on it.
-Fitted fitLargest(const CoverageGrid& grid, const GridGeometry& geometry) {
-    std::vector<uint8_t> mask;
-    std::vector<int32_t> cellRegion;
-    std::vector<WindowRegion> regions;
-    std::vector<int32_t> kept;
-    LabelScratch labelScratch;
-    updateWindowMask(grid, mask);
-    labelRegions(mask, grid.width, grid.height, cellRegion, regions, labelScratch);
-    selectRegions(regions, grid.cells(), 0, false, kept);
-    if (kept.empty()) return {};
-    std::vector<int32_t> ringMark(grid.cells(), -1);
-    MeasureScratch measureScratch;
-    QuadScratch quadScratch;
-    WindowRegion& region = regions[kept[0]];
-    measureRegion(region, kept[0], grid, geometry, cellRegion, ringMark, measureScratch);
-    Fitted f;
-    f.found = findQuad(region, kept[0], measureScratch.cells.border, grid, geometry, cellRegion,
-                       quadScratch);
-    f.region = region;
-    return f;
-}
 
 // For each expected corner, the distance to the nearest found corner.
 double worstCornerError(const WindowRegion& r, const std::vector<Point>& expected) {
@@ -81,7 +55,7 @@ TEST(QuadHull, DegenerateInputsGiveNoUsableHull) {
 TEST(QuadHull, LargestQuadOnAnOctagonTakesAlternateVertices) {
     std::vector<Point> hull;
     for (int i = 0; i < 8; ++i) {
-        const double a = -M_PI + i * M_PI / 4;
+        const double a = -kPi + i * kPi / 4;
         hull.push_back({std::cos(a), std::sin(a)});
     }
     int index[4];
@@ -95,8 +69,8 @@ TEST(QuadFit, AxisAlignedRectangleGivesItsOwnCorners) {
     const GridGeometry geometry = GridGeometry::of(64, 36, 640, 360);
     CoverageGrid grid = testing::emptyGrid(64, 36);
     testing::fillBlock(grid, 20, 10, 20, 10);
-    const Fitted f = fitLargest(grid, geometry);
-    ASSERT_TRUE(f.found);
+    const testing::LargestRegion f = testing::largestRegion(grid, geometry, true);
+    ASSERT_TRUE(f.quadFound);
     // The boundary points lie on the cell edges; a tenth of a cell allows for the rounding.
     EXPECT_LT(worstCornerError(f.region, {{200, 100}, {400, 100}, {400, 200}, {200, 200}}),
               0.1 * geometry.cellW);
@@ -112,8 +86,8 @@ TEST(QuadFit, PerspectiveTrapezoidAndTurnedQuadrilateral) {
     for (size_t i = 0; i < shapes.size(); ++i) {
         CoverageGrid grid = testing::emptyGrid(128, 72);
         testing::paintPolygon(grid, geometry, shapes[i]);
-        const Fitted f = fitLargest(grid, geometry);
-        ASSERT_TRUE(f.found) << "shape " << i;
+        const testing::LargestRegion f = testing::largestRegion(grid, geometry, true);
+        ASSERT_TRUE(f.quadFound) << "shape " << i;
         // Anti-aliased edges are located to a fraction of a cell; half a cell bounds the corner.
         EXPECT_LT(worstCornerError(f.region, shapes[i]), 0.5 * geometry.cellW) << "shape " << i;
     }
@@ -133,15 +107,16 @@ TEST(QuadFit, RejectsShapesThatAreNoWindow) {
     for (const auto& c : cases) {
         CoverageGrid grid = testing::emptyGrid(128, 72);
         testing::paintPolygon(grid, geometry, c.polygon);
-        EXPECT_FALSE(fitLargest(grid, geometry).found) << c.why;
+        EXPECT_FALSE(testing::largestRegion(grid, geometry, true).quadFound) << c.why;
     }
     CoverageGrid frame = testing::emptyGrid(128, 72);
     testing::fillBlock(frame, 20, 10, 60, 40);
     testing::fillBlock(frame, 24, 14, 52, 32, 0);
-    EXPECT_FALSE(fitLargest(frame, geometry).found) << "a hollow frame covers too little";
+    EXPECT_FALSE(testing::largestRegion(frame, geometry, true).quadFound)
+        << "a hollow frame covers too little";
     CoverageGrid small = testing::emptyGrid(16, 16);
     testing::fillBlock(small, 5, 5, 3, 2);
-    EXPECT_FALSE(fitLargest(small, GridGeometry::of(16, 16, 160, 160)).found)
+    EXPECT_FALSE(testing::largestRegion(small, GridGeometry::of(16, 16, 160, 160), true).quadFound)
         << "fewer than 16 boundary points";
 }
 

@@ -1,4 +1,6 @@
 #include "coverage_painter.h"
+#include "largest_region.h"
+#include "windows/angles.h"
 #include "windows/label_regions.h"
 #include "windows/region_measure.h"
 #include "windows/window_mask.h"
@@ -9,24 +11,13 @@
 namespace panefill {
 namespace {
 
-constexpr double kDegree = M_PI / 180;
+constexpr double kDegree = kPi / 180;
 
 // Labels grid and measures its largest region.
 WindowRegion measureLargest(const CoverageGrid& grid, const GridGeometry& geometry) {
-    std::vector<uint8_t> mask;
-    std::vector<int32_t> cellRegion;
-    std::vector<WindowRegion> regions;
-    std::vector<int32_t> kept;
-    LabelScratch labelScratch;
-    updateWindowMask(grid, mask);
-    labelRegions(mask, grid.width, grid.height, cellRegion, regions, labelScratch);
-    selectRegions(regions, grid.cells(), 0, false, kept);
-    EXPECT_FALSE(kept.empty());
-    if (kept.empty()) return {};
-    std::vector<int32_t> ringMark(grid.cells(), -1);
-    MeasureScratch scratch;
-    measureRegion(regions[kept[0]], kept[0], grid, geometry, cellRegion, ringMark, scratch);
-    return regions[kept[0]];
+    const testing::LargestRegion largest = testing::largestRegion(grid, geometry, false);
+    EXPECT_TRUE(largest.kept);
+    return largest.region;
 }
 
 TEST(RegionMeasure, AxisAlignedRectangleOfFullCells) {
@@ -90,12 +81,12 @@ TEST(RegionMeasure, FoldQuarterTurnLandsInHalfOpenRange) {
     const struct {
         double in, out;
     } cases[] = {{0, 0},
-                 {M_PI / 4, M_PI / 4},
-                 {-M_PI / 4, M_PI / 4},
-                 {M_PI / 3, M_PI / 3 - M_PI / 2},
-                 {-M_PI / 3, -M_PI / 3 + M_PI / 2},
-                 {M_PI, 0},
-                 {5.0, 5.0 - 3 * M_PI / 2}};
+                 {kPi / 4, kPi / 4},
+                 {-kPi / 4, kPi / 4},
+                 {kPi / 3, kPi / 3 - kPi / 2},
+                 {-kPi / 3, -kPi / 3 + kPi / 2},
+                 {kPi, 0},
+                 {5.0, 5.0 - 3 * kPi / 2}};
     for (const auto& c : cases)
         EXPECT_NEAR(foldQuarterTurn(c.in), c.out, 1e-12) << c.in;
 }
@@ -118,7 +109,7 @@ TEST(RegionMeasure, AngleChoiceAndSnapToPrincipalAxis) {
         {true, 0.30, axes(1.2, 0.33), 0.33, "within 4 deg of the principal axis: snap"},
         {true, 0.30, axes(1.2, 0.30 + 4.1 * kDegree), 0.30, "more than 4 deg apart: no snap"},
         {true, 0.30, axes(1.1, 0.33), 0.30, "too round to trust the axis"},
-        {true, 0.70, axes(1.2, 0.70 - M_PI / 2 + 0.02), 0.72, "snap across a quarter turn"},
+        {true, 0.70, axes(1.2, 0.70 - kPi / 2 + 0.02), 0.72, "snap across a quarter turn"},
         {false, 0, axes(1.3, 0.5), 0.5, "no edge votes: elongated takes its axis"},
         {false, 0, axes(1.2, 0.5), 0.0, "no edge votes, round: 0"},
     };
