@@ -1,6 +1,7 @@
 // Walking a list of cell indices as horizontal runs of consecutive cells.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,18 @@ void forEachCellRun(const std::vector<int32_t>& cells, int gridW, RunFn&& run) {
     for (int i = 0; i < n;) {
         const int row = c[i] / gridW;
         const int firstCol = c[i] - row * gridW;
+        // A run never passes its row's end. Cells i..j continue the run exactly when each equals
+        // c[i] plus its distance from i, which lets long runs be confirmed eight cells at a time.
+        const int limit = std::min(n, i + (gridW - firstCol));
         int j = i + 1;
-        while (j < n && c[j] == c[j - 1] + 1 && firstCol + (j - i) < gridW)
+        while (j + 8 <= limit) {
+            int32_t mismatch = 0;
+            for (int k = 0; k < 8; ++k)
+                mismatch |= c[j + k] ^ (c[i] + (j + k - i));
+            if (mismatch != 0) break;
+            j += 8;
+        }
+        while (j < limit && c[j] == c[j - 1] + 1)
             ++j;
         run(row, firstCol, firstCol + (j - i) - 1, i);
         i = j;

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace panefill {
 
 namespace {
+
+// One byte in each lane of a 64-bit word: a byte times this repeats it eight times.
+constexpr uint64_t kByteLanes = 0x0101010101010101ull;
 
 // Votes within 0.9 rad of the resultant refine it: cos(φ - φ0) > cos 0.9.
 const double kNearVote = std::cos(0.9);
@@ -73,9 +77,31 @@ bool edgeGradientAngle(const CoverageGrid& grid, const GridGeometry& geometry,
         const uint8_t* above = bytes + rowStart + gridW;
         const auto sum = [&](int col) { return below[col] + 2 * here[col] + above[col]; };
         const auto diff = [&](int col) { return below[col] - above[col]; };
+        // Most cells lie inside a window or outside it, where the 3 × 3 neighbourhood is one
+        // value and the gradient vanishes: eight such cells are passed over at once when the ten
+        // columns around them are all equal in the three rows.
+        const auto flatEight = [&](int col) {
+            const uint64_t value = here[col] * kByteLanes;
+            uint64_t differs = 0;
+            for (const uint8_t* line : {below, here, above}) {
+                uint64_t left, right;
+                std::memcpy(&left, line + col - 1, 8);
+                std::memcpy(&right, line + col + 1, 8);
+                differs |= (left ^ value) | (right ^ value);
+            }
+            return differs == 0;
+        };
         int sumLeft = sum(begin - 1), sumHere = sum(begin);
         int diffLeft = diff(begin - 1), diffHere = diff(begin);
         for (int col = begin; col <= end; ++col) {
+            if (col + 7 <= end && flatEight(col)) {
+                // Columns col + 7 and col + 8 are flat too: sums of four times the value, no
+                // difference.
+                sumLeft = sumHere = 4 * here[col];
+                diffLeft = diffHere = 0;
+                col += 7;
+                continue;
+            }
             const int sumRight = sum(col + 1);
             const int diffRight = diff(col + 1);
             dx = sumRight - sumLeft;

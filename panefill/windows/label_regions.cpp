@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace panefill {
 
@@ -21,6 +20,27 @@ int skipWhile(const uint8_t* row, int col, int end, uint64_t word, uint8_t value
     while (col < end && row[col] == value)
         ++col;
     return col;
+}
+
+// Runs of cells are written eight at a time by a loop of fixed length, which the compiler turns
+// into vector stores even where it leaves an open-ended loop scalar.
+void fillCells(int32_t* to, int32_t count, int32_t value) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            to[i + k] = value;
+    for (; i < count; ++i)
+        to[i] = value;
+}
+
+// to[i] = first + i for i below count.
+void countCells(int32_t* to, int32_t count, int32_t first) {
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (int k = 0; k < 8; ++k)
+            to[i + k] = first + i + k;
+    for (; i < count; ++i)
+        to[i] = first + i;
 }
 
 // Links always point to an earlier run (joining hangs the later root under the earlier one, and
@@ -113,19 +133,19 @@ void labelRegions(const std::vector<uint8_t>& mask, int gridW, int gridH,
         }
         run.link = r;
         WindowRegion& region = regions[r];
-        std::fill(owner + written, owner + run.start, -1);
-        std::fill(owner + run.start, owner + run.start + run.length, r);
+        fillCells(owner + written, run.start - written, -1);
+        fillCells(owner + run.start, run.length, r);
         written = run.start + run.length;
         const size_t listed = region.cells.size();
         region.cells.resize(listed + run.length);
-        std::iota(region.cells.begin() + listed, region.cells.end(), run.start);
+        countCells(region.cells.data() + listed, run.length, run.start);
         region.area += run.length;
         const int row = run.start / gridW;
         const int first = run.start - row * gridW;
         region.touchesEdge |=
             row == 0 || row == gridH - 1 || first == 0 || first + run.length == gridW;
     }
-    std::fill(owner + written, owner + cellRegion.size(), -1);
+    fillCells(owner + written, int32_t(cellRegion.size()) - written, -1);
 }
 
 void selectRegions(const std::vector<WindowRegion>& regions, int cells, float minArea,

@@ -37,11 +37,15 @@ void collectBoundaryPoints(const std::vector<int32_t>& cells, int32_t regionInde
     }
 }
 
-bool largestQuad(const std::vector<Point>& hull, int index[4]) {
-    const int n = int(hull.size());
-    if (n < 4) return false;
-    // The search runs on indices below 2n: one wrap by subtraction replaces the modulo.
-    const auto at = [&](int i) -> const Point& { return hull[i < n ? i : i - n]; };
+namespace {
+
+// Hulls up to this size are searched in a copy laid out twice in a row on the stack, where the
+// search indexes straight through without wrapping; larger ones wrap each index on the way.
+constexpr int kUnwrappedHull = 128;
+
+// The search of largestQuad over n hull vertices; at(i) is vertex i mod n for i below 2n.
+template <typename At>
+bool searchLargestQuad(int n, const At& at, int index[4]) {
     const auto area = [&](int i, int j, int k) { return std::fabs(cross(at(i), at(j), at(k))); };
     double best = -1;
     for (int a = 0; a < n; ++a) {
@@ -78,16 +82,37 @@ bool largestQuad(const std::vector<Point>& hull, int index[4]) {
     return best > 0;
 }
 
+} // namespace
+
+bool largestQuad(const std::vector<Point>& hull, int index[4]) {
+    const int n = int(hull.size());
+    if (n < 4) return false;
+    if (n <= kUnwrappedHull) {
+        Point twice[2 * kUnwrappedHull];
+        std::copy(hull.begin(), hull.end(), twice);
+        std::copy(hull.begin(), hull.end(), twice + n);
+        return searchLargestQuad(
+            n, [&](int i) -> const Point& { return twice[i]; }, index);
+    }
+    return searchLargestQuad(
+        n, [&](int i) -> const Point& { return hull[i < n ? i : i - n]; }, index);
+}
+
 bool assignSidePoints(const std::vector<Point>& points, const Point q[4], double cs,
                       std::vector<Point> sides[4]) {
     double length[4];
     Point dir[4];
+    // The stretch of each side, away from its corners, in which points count for it.
+    double alongFrom[4], alongTo[4];
     for (int k = 0; k < 4; ++k) {
         const Point& from = q[k];
         const Point& to = q[(k + 1) % 4];
         length[k] = std::hypot(to.x - from.x, to.y - from.y);
         if (length[k] < 3 * cs) return false;
         dir[k] = {(to.x - from.x) / length[k], (to.y - from.y) / length[k]};
+        const double margin = std::max(0.12 * length[k], cs);
+        alongFrom[k] = margin;
+        alongTo[k] = length[k] - margin;
     }
     for (const Point& p : points) {
         int best = -1;
@@ -96,8 +121,7 @@ bool assignSidePoints(const std::vector<Point>& points, const Point q[4], double
             const double px = p.x - q[k].x;
             const double py = p.y - q[k].y;
             const double along = dir[k].x * px + dir[k].y * py;
-            const double margin = std::max(0.12 * length[k], cs);
-            if (along < margin || along > length[k] - margin) continue;
+            if (along < alongFrom[k] || along > alongTo[k]) continue;
             const double dist = std::fabs(dir[k].y * px - dir[k].x * py);
             if (dist < bestDist) {
                 best = k;

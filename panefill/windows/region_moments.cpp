@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace panefill {
 
@@ -26,6 +27,14 @@ struct ByteMoments {
         bcr += byte * col * row;
     }
 };
+
+// 0 + 1 + … + n and 0² + 1² + … + n², both 0 for n = -1.
+constexpr int64_t sumTo(int64_t n) {
+    return n * (n + 1) / 2;
+}
+constexpr int64_t sumOfSquaresTo(int64_t n) {
+    return n * (n + 1) * (2 * n + 1) / 6;
+}
 
 // With x = (col + 0.5)·cellW and y = (h - row)·cellH, h = gridH - 0.5, and w = byte ÷ 255.
 void addToRegion(WindowRegion& region, const ByteMoments& m, const GridGeometry& geometry) {
@@ -66,12 +75,43 @@ void accumulateMoments(WindowRegion& region, int32_t mark, const CoverageGrid& g
         const int32_t* below = row > 0 ? owner + rowStart - gridW : nullptr;
         const int32_t* above = row < gridH - 1 ? owner + rowStart + gridW : nullptr;
         // Along a run the row is fixed: sum bytes and byte·col, bring in the row once per run.
-        int64_t b = 0, bc = 0, bcc = 0;
+        // Inside a window nearly every byte is 255, so the run is taken as fully covered, in
+        // closed form, less what its cells lack of 255; stretches of eight full cells lack nothing.
+        const uint8_t* line = bytes + rowStart;
+        int64_t lack = 0, lackC = 0, lackCC = 0;
+        for (int col = firstCol; col <= lastCol;) {
+            uint64_t eight;
+            if (col + 8 <= lastCol + 1) {
+                std::memcpy(&eight, line + col, 8);
+                if (eight == ~uint64_t(0)) {
+                    col += 8;
+                    continue;
+                }
+            }
+            const int64_t missing = 255 - line[col];
+            lack += missing;
+            lackC += missing * col;
+            lackCC += missing * col * col;
+            ++col;
+        }
+        const int64_t b = 255 * (lastCol - firstCol + 1) - lack;
+        const int64_t bc = 255 * (sumTo(lastCol) - sumTo(firstCol - 1)) - lackC;
+        const int64_t bcc = 255 * (sumOfSquaresTo(lastCol) - sumOfSquaresTo(firstCol - 1)) - lackCC;
+        // Eight cells strictly inside the run with region cells above and below them are no
+        // border cells and bring in no ring: the common case, settled without a branch per cell.
+        // Owners are -1 or a region index, so a negative one shows in the sign of their or.
+        const auto enclosedEight = [&](int col) {
+            int32_t owners = 0;
+            for (int k = 0; k < 8; ++k)
+                owners |= below[col + k] | above[col + k];
+            return owners >= 0;
+        };
+        const bool enclosedRow = below && above;
         for (int col = firstCol; col <= lastCol; ++col) {
-            const int64_t byte = bytes[rowStart + col];
-            b += byte;
-            bc += byte * col;
-            bcc += byte * col * col;
+            if (enclosedRow && col > firstCol && col + 8 <= lastCol && enclosedEight(col)) {
+                col += 7;
+                continue;
+            }
             // Inside a run the left and right neighbours are the run's own cells.
             bool border = false;
             if (col == firstCol && col > 0 && owner[rowStart + col - 1] == -1) {

@@ -1,10 +1,12 @@
 #include "windows/window_finder.h"
 
+#include "windows/cell_runs.h"
 #include "windows/window_mask.h"
 #include "windows/window_tracker.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace panefill {
 
@@ -69,12 +71,14 @@ void WindowFinder::extract(const CoverageGrid& grid, const GridGeometry& geometr
 
 void WindowFinder::writeLabels() {
     labelBytes_.assign(cellRegion_.size(), 0);
-    // Only regions holding a slot are labelled; walking their cells is cheaper than the grid.
+    // Only regions holding a slot are labelled; walking their runs is cheaper than the grid.
     for (int k = 0; k < kWindowSlots; ++k) {
         const int32_t r = slots_[k].active ? slots_[k].region : -1;
         if (r < 0) continue;
-        for (const int32_t c : regions_[r].cells)
-            labelBytes_[c] = uint8_t(k + 1);
+        forEachCellRun(regions_[r].cells, lastGridW_, [&](int row, int firstCol, int lastCol, int) {
+            std::memset(labelBytes_.data() + size_t(row) * lastGridW_ + firstCol, k + 1,
+                        size_t(lastCol - firstCol + 1));
+        });
     }
 }
 

@@ -65,6 +65,29 @@ TEST(QuadHull, LargestQuadOnAnOctagonTakesAlternateVertices) {
         EXPECT_EQ((index[(i + 1) % 4] - index[i] + 8) % 8, 2) << "step " << i;
 }
 
+TEST(QuadHull, LargestQuadOnRegularPolygonsIsTheInscribedSquare) {
+    // Small hulls and one beyond a hundred and twenty-eight vertices, which is searched in place.
+    for (const int n : {12, 40, 200}) {
+        std::vector<Point> hull;
+        for (int i = 0; i < n; ++i) {
+            const double a = -kPi + i * 2 * kPi / n;
+            hull.push_back({std::cos(a), std::sin(a)});
+        }
+        int index[4];
+        ASSERT_TRUE(largestQuad(hull, index)) << n << " vertices";
+        double twiceArea = 0;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ((index[(i + 1) % 4] - index[i] + n) % n, n / 4)
+                << n << " vertices, step " << i;
+            const Point& p = hull[index[i]];
+            const Point& q = hull[index[(i + 1) % 4]];
+            twiceArea += p.x * q.y - q.x * p.y;
+        }
+        // The square in the unit circle has area 2; only rounding of the vertices separates them.
+        EXPECT_NEAR(std::fabs(twiceArea) * 0.5, 2.0, 1e-12) << n << " vertices";
+    }
+}
+
 TEST(QuadFit, AxisAlignedRectangleGivesItsOwnCorners) {
     const GridGeometry geometry = GridGeometry::of(64, 36, 640, 360);
     CoverageGrid grid = testing::emptyGrid(64, 36);

@@ -37,6 +37,122 @@ TEST(RegionMeasure, AxisAlignedRectangleOfFullCells) {
     EXPECT_DOUBLE_EQ(r.weightSum, 400) << "the ring of empty cells adds no weight";
 }
 
+// The sums taken straight from their definition: every cell of the region (here the only cells
+// at 128 or more) and every cell below 128 beside one of them, at its centre, weighted byte ÷ 255.
+TEST(RegionMeasure, SumsCoverTheRegionAndItsRingCellByCell) {
+    const GridGeometry geometry = GridGeometry::of(64, 48, 1280, 720);
+    struct Case {
+        const char* name;
+        double turn;
+        // Interior cells lowered to 200, and a hole at 60 whose ring lies inside the region.
+        std::vector<std::pair<int, int>> dimmed; // (col, top)
+        bool hole;
+    };
+    const Case cases[] = {
+        {"level, full inside", 0.0, {}, false},
+        {"turned, full inside", 0.3, {}, false},
+        {"turned, dimmed inside, a hole", -0.2, {{20, 20}, {21, 20}, {35, 24}}, true}};
+    for (const Case& c : cases) {
+        CoverageGrid grid = testing::emptyGrid(64, 48);
+        testing::paintPolygon(grid, geometry, testing::rotatedRect(640, 360, 760, 380, c.turn));
+        for (const auto& [col, top] : c.dimmed)
+            testing::setCell(grid, col, top, 200);
+        if (c.hole) testing::setCell(grid, 30, 22, 60);
+        double w = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+        for (int row = 0; row < grid.height; ++row) {
+            for (int col = 0; col < grid.width; ++col) {
+                const auto inRegion = [&](int cc, int rr) {
+                    return cc >= 0 && cc < grid.width && rr >= 0 && rr < grid.height &&
+                           grid.bytes[rr * grid.width + cc] >= 128;
+                };
+                if (!inRegion(col, row) && !inRegion(col - 1, row) && !inRegion(col + 1, row) &&
+                    !inRegion(col, row - 1) && !inRegion(col, row + 1))
+                    continue;
+                const double v = coverageWeight(grid.bytes[row * grid.width + col]);
+                const double cx = geometry.centreX(col), cy = geometry.centreY(row);
+                w += v;
+                x += v * cx;
+                y += v * cy;
+                xx += v * cx * cx;
+                yy += v * cy * cy;
+                xy += v * cx * cy;
+            }
+        }
+        const WindowRegion r = measureLargest(grid, geometry);
+        // Around a thousand terms summed in another order: agreement to a few units in 1e-12.
+        const auto near = [](double expected) { return 1e-12 * std::fabs(expected) + 1e-9; };
+        EXPECT_NEAR(r.weightSum, w, near(w)) << c.name;
+        EXPECT_NEAR(r.sumX, x, near(x)) << c.name;
+        EXPECT_NEAR(r.sumY, y, near(y)) << c.name;
+        EXPECT_NEAR(r.sumXX, xx, near(xx)) << c.name;
+        EXPECT_NEAR(r.sumYY, yy, near(yy)) << c.name;
+        EXPECT_NEAR(r.sumXY, xy, near(xy)) << c.name;
+    }
+}
+
+// The edge angle against its definition evaluated cell by cell: each measured cell's own Sobel
+// gradient, the votes at four times its direction, and the refinement near the resultant.
+TEST(RegionMeasure, EdgeAngleVotesOfEveryMeasuredCell) {
+    const GridGeometry geometry = GridGeometry::of(96, 64, 1280, 720);
+    for (const double turn : {0.0, 0.15, -0.35, 0.6}) {
+        CoverageGrid grid = testing::emptyGrid(96, 64);
+        testing::paintPolygon(grid, geometry, testing::rotatedRect(640, 360, 700, 300, turn));
+        const auto at = [&](int col, int row) { return int(grid.bytes[row * grid.width + col]); };
+        const auto inRegion = [&](int col, int row) {
+            return col >= 0 && col < grid.width && row >= 0 && row < grid.height &&
+                   at(col, row) >= 128;
+        };
+        std::vector<int32_t> regionCells, ringCells;
+        double total = 0, sumCos = 0, sumSin = 0;
+        struct Vote {
+            double cos, sin, weight;
+        };
+        std::vector<Vote> votes;
+        const double cellMin = std::min(geometry.cellW, geometry.cellH);
+        for (int row = 0; row < grid.height; ++row) {
+            for (int col = 0; col < grid.width; ++col) {
+                const bool own = inRegion(col, row);
+                if (!own && !inRegion(col - 1, row) && !inRegion(col + 1, row) &&
+                    !inRegion(col, row - 1) && !inRegion(col, row + 1))
+                    continue;
+                (own ? regionCells : ringCells).push_back(row * grid.width + col);
+                if (col == 0 || row == 0 || col == grid.width - 1 || row == grid.height - 1)
+                    continue;
+                const double gx =
+                    (at(col + 1, row - 1) + 2 * at(col + 1, row) + at(col + 1, row + 1) -
+                     at(col - 1, row - 1) - 2 * at(col - 1, row) - at(col - 1, row + 1)) /
+                    255.0 / geometry.cellW;
+                const double gy =
+                    (at(col - 1, row - 1) + 2 * at(col, row - 1) + at(col + 1, row - 1) -
+                     at(col - 1, row + 1) - 2 * at(col, row + 1) - at(col + 1, row + 1)) /
+                    255.0 / geometry.cellH;
+                const double m = std::hypot(gx, gy);
+                if (m * cellMin < 0.2) continue;
+                const double phi = 4 * std::atan2(gy, gx);
+                votes.push_back({std::cos(phi), std::sin(phi), m});
+                total += m;
+                sumCos += m * std::cos(phi);
+                sumSin += m * std::sin(phi);
+            }
+        }
+        ASSERT_GT(std::hypot(sumCos, sumSin) / total, 0.2) << "turned " << turn;
+        const double phi0 = std::atan2(sumSin, sumCos);
+        double nearCos = 0, nearSin = 0;
+        for (const Vote& v : votes) {
+            if (std::cos(std::atan2(v.sin, v.cos) - phi0) <= std::cos(0.9)) continue;
+            nearCos += v.weight * v.cos;
+            nearSin += v.weight * v.sin;
+        }
+        const double expected = 0.25 * std::atan2(nearSin, nearCos);
+        std::vector<EdgeSample> samples;
+        double angle = 99;
+        ASSERT_TRUE(edgeGradientAngle(grid, geometry, regionCells, ringCells, samples, angle))
+            << "turned " << turn;
+        // Hundreds of votes summed in another order, through trigonometry rather than algebra.
+        EXPECT_NEAR(angle, expected, 1e-9) << "turned " << turn;
+    }
+}
+
 // A square takes its angle from its edges; the quarter-turn fold maps 70° to -20°.
 TEST(RegionMeasure, RotatedSquareAngleFromEdgeGradients) {
     const GridGeometry geometry = GridGeometry::of(96, 96, 960, 960);
