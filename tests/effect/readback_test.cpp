@@ -126,9 +126,15 @@ TEST_F(ReadbackTest, ReadBackNeverFinishedIsDroppedOnReuse) {
     poll.answers.clear();
     poll.polled.clear();
     EXPECT_EQ(frame(4), 3u) << "frame 4 reuses frame 1's buffer";
-    EXPECT_FALSE(glIsSync(first)) << "the unfinished fence is deleted on reuse";
+    const bool firstStillNamed = glIsSync(first);
     EXPECT_EQ(poll.polled, (std::vector<uint64_t>{3}));
     EXPECT_EQ(gridFrame(), 3);
+    // Frame 4's new fence, the only one made since, may take the deleted fence's address once
+    // the driver has freed it; frame 5 asks about frame 4's fence, which tells the two apart.
+    EXPECT_EQ(frame(5), 4u);
+    ASSERT_EQ(poll.fences.count(4), 1u);
+    EXPECT_TRUE(!firstStillNamed || poll.fences[4] == first)
+        << "the unfinished fence is deleted on reuse";
 }
 
 TEST_F(ReadbackTest, NothingIsMappedWhileNoFenceHasSignalled) {

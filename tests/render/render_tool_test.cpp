@@ -1,0 +1,294 @@
+// panefill-render end to end, on small media the tests make through FFmpeg: a 2-second
+// 320×180 video, a PNG frame clip with a hole, the same clip as VP9 with alpha in WebM and as
+// ProRes 4444. Outputs are decoded again and their pixels checked.
+#include "media_reader.h"
+#include "media_writer.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qxrender::Picture;
+
+constexpr int kW = 320, kH = 180;
+// The hole of the frame clip, in pixels from the top left.
+constexpr int kHoleX0 = 100, kHoleY0 = 50, kHoleX1 = 220, kHoleY1 = 130;
+const uint8_t kVideo[3] = {210, 40, 30}; // the video below: one colour, so any fit shows it
+const uint8_t kSlate[3] = {80, 90, 100}; // the frame clip's opaque part
+
+fs::path folder() {
+    static const fs::path dir = [] {
+        fs::path d =
+            fs::temp_directory_path() / ("panefill-render-test-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+std::string at(const std::string& name) {
+    return (folder() / name).string();
+}
+
+Picture solid(const uint8_t rgb[3]) {
+    Picture p;
+    p.resize(kW, kH);
+    for (size_t i = 0; i < p.rgba.size(); i += 4) {
+        p.rgba[i] = rgb[0], p.rgba[i + 1] = rgb[1], p.rgba[i + 2] = rgb[2], p.rgba[i + 3] = 255;
+    }
+    return p;
+}
+
+Picture clipWithHole() {
+    Picture p = solid(kSlate);
+    for (int y = kHoleY0; y < kHoleY1; ++y) {
+        uint8_t* row = p.row(kH - 1 - y);
+        std::fill(row + kHoleX0 * 4, row + kHoleX1 * 4, 0);
+    }
+    return p;
+}
+
+void make(const std::string& name, qxrender::OutputKind kind, const Picture& picture, int frames) {
+    std::string error;
+    auto writer = qxrender::MediaWriter::create(at(name), kind, kW, kH, 30, &error);
+    ASSERT_TRUE(writer) << error;
+    for (int i = 0; i < frames; ++i)
+        ASSERT_TRUE(writer->write(picture, &error)) << error;
+    ASSERT_TRUE(writer->finish(&error)) << error;
+}
+
+struct Decoded {
+    int frames = 0;
+    int width = 0, height = 0;
+    bool hasAlpha = false;
+    Picture last; // premultiplied, bottom row first
+};
+
+Decoded decode(const std::string& path) {
+    Decoded d;
+    std::string error;
+    auto reader = qxrender::MediaReader::open(path, {}, &error);
+    EXPECT_TRUE(reader) << path << ": " << error;
+    if (!reader) return d;
+    d.width = reader->info().width;
+    d.height = reader->info().height;
+    d.hasAlpha = reader->info().hasAlpha;
+    double seconds = 0;
+    while (reader->read(&d.last, &seconds, &error) == qxrender::PictureSource::Read::Picture)
+        ++d.frames;
+    return d;
+}
+
+const uint8_t* pixel(const Picture& p, int x, int yFromTop) {
+    return p.row(p.height - 1 - yFromTop) + static_cast<size_t>(x) * 4;
+}
+
+// Within tol per channel; H.264 and ProRes round-trip colours only approximately.
+::testing::AssertionResult near(const uint8_t* got, const uint8_t want[3], int alpha, int tol) {
+    for (int c = 0; c < 3; ++c) {
+        if (std::abs(got[c] - want[c]) > tol) {
+            return ::testing::AssertionFailure()
+                   << "got " << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << ","
+                   << int(got[3]) << " want " << int(want[0]) << "," << int(want[1]) << ","
+                   << int(want[2]) << "," << alpha;
+        }
+    }
+    if (alpha >= 0 && std::abs(got[3] - alpha) > tol) {
+        return ::testing::AssertionFailure() << "alpha " << int(got[3]) << " want " << alpha;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string output;
+};
+
+ToolRun render(const std::string& arguments) {
+    const std::string command =
+        "cd '" + folder().string() + "' && '" PANEFILL_RENDER_PATH "' " + arguments + " 2>&1";
+    ToolRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char chunk[1024];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        run.output += chunk;
+    const int status = pclose(pipe);
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Files in the test folder whose names start with prefix.
+std::vector<std::string> filesStartingWith(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        av_log_set_level(AV_LOG_ERROR);
+        const Picture video = solid(kVideo), clip = clipWithHole();
+        make("video.mp4", qxrender::OutputKind::H264, video, 60);
+        make("hole.png", qxrender::OutputKind::Still, clip, 1);
+        make("hole.webm", qxrender::OutputKind::Vp9Alpha, clip, 30);
+        make("hole.mov", qxrender::OutputKind::ProRes4444, clip, 30);
+        make("still.png", qxrender::OutputKind::Still, video, 1);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(folder(), ec);
+    }
+};
+
+TEST_F(RenderTool, EveryOutputKindFromEveryClipKind) {
+    struct Case {
+        const char* arguments;
+        const char* output; // the file to decode, or the first of a sequence
+        int frames;
+        int width;
+        bool alpha;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"--below video.mp4 --clip hole.png -o a.png", "a.png", 1, kW, true, 12},
+        {"--below video.mp4 --clip hole.webm -o b.mp4", "b.mp4", 60, kW, false, 14},
+        {"--below video.mp4 --clip hole.mov -o c.mov", "c.mov", 60, kW, true, 14},
+        {"--below video.mp4 --clip hole.png -o d_%03d.png --frames 4", "d_004.png", 1, kW, true,
+         12},
+        {"--below still.png --clip hole.png -o e.png", "e.png", 1, kW, true, 2},
+        {"--below video.mp4 --clip hole.png --side-by-side -o f.png", "f.png", 1, 3 * kW, true, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = render(c.arguments);
+        ASSERT_EQ(run.code, 0) << run.output;
+        const Decoded d = decode(at(c.output));
+        EXPECT_EQ(d.frames, c.frames);
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, kH);
+        EXPECT_EQ(d.hasAlpha, c.alpha);
+        // The result is the rightmost pane of a side-by-side picture.
+        const int x0 = d.width - kW;
+        const int cx = x0 + (kHoleX0 + kHoleX1) / 2, cy = (kHoleY0 + kHoleY1) / 2;
+        EXPECT_TRUE(near(pixel(d.last, cx, cy), kVideo, 255, c.tolerance)) << "in the window";
+        EXPECT_TRUE(near(pixel(d.last, x0 + 20, kH - 20), kSlate, 255, c.tolerance))
+            << "on the frame";
+    }
+    EXPECT_EQ(filesStartingWith("d_").size(), 4u);
+    EXPECT_TRUE(filesStartingWith("a.png.").empty()) << "temporary files left";
+}
+
+TEST_F(RenderTool, LengthFollowsTheLongerInputAndLoopingKeepsIt) {
+    struct Case {
+        const char* arguments;
+        const char* output;
+        int frames;
+    };
+    const Case cases[] = {
+        // The 30-frame clip holds its last frame, or loops, under the 60-frame video.
+        {"--below video.mp4 --clip hole.webm -o g.webm", "g.webm", 60},
+        {"--below video.mp4 --clip hole.webm --loop -o h.webm", "h.webm", 60},
+        // Two stills: --frames, and a rate of our choosing.
+        {"--below still.png --clip hole.png -o i.mp4 --frames 7", "i.mp4", 7},
+        // Half the rate: half the frames for the same two seconds.
+        {"--below video.mp4 --clip hole.png -o j.mp4 --fps 15", "j.mp4", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = render(c.arguments);
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(decode(at(c.output)).frames, c.frames);
+    }
+}
+
+TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
+    {
+        std::ofstream(at("text.mp4")) << "not a video";
+        // QuickTime files keep their index at the end: a cut one cannot be opened.
+        std::vector<char> head(fs::file_size(at("hole.mov")) / 2);
+        std::ifstream(at("hole.mov"), std::ios::binary).read(head.data(), head.size());
+        std::ofstream(at("cut.mov"), std::ios::binary).write(head.data(), head.size());
+        std::ofstream(at("empty.png"), std::ios::binary);
+    }
+    struct Case {
+        std::string arguments;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--below missing.mp4 --clip hole.png -o x.mp4", 3, "no such file"},
+        {"--below video.mp4 --clip text.mp4 -o x.mp4", 3, "text.mp4"},
+        {"--below video.mp4 --clip cut.mov -o x.mp4", 3, "cut.mov"},
+        {"--below video.mp4 --clip empty.png -o x.mp4", 3, "empty.png"},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --size 0x5", 4, "bad size"},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --size 321x180", 4, "even"},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --set 'Show Number=on'", 5,
+         "\"Show Numbers\""},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --set Fit=Contian", 5, "\"Contain\""},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --set 'Show Numbers=maybe'", 5, "on or off"},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --set Opacity=7", 5, "0 to 1"},
+        {"'" + at("hole.png") + "' --below video.mp4 --clip hole.png -o x.mp4", 6, "hole.png"},
+        {"--below video.mp4 --clip hole.png -o no/such/folder/x.mp4", 7, "no/such/folder"},
+        {"--below video.mp4 --clip hole.png -o x.avi", 2, ".avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        for (const std::string& name : filesStartingWith("x."))
+            fs::remove(folder() / name);
+        const ToolRun run = render(c.arguments);
+        EXPECT_EQ(run.code, c.code) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_TRUE(filesStartingWith("x.").empty()) << "an output was left behind";
+    }
+}
+
+TEST_F(RenderTool, DamagedInputIsSurvivedAndClipWithoutAlphaIsAWarning) {
+    // Bytes in the middle of the video overwritten: the tool goes on or stops with an input
+    // error, but never crashes or hangs.
+    fs::copy_file(at("hole.mov"), at("damaged.mov"), fs::copy_options::overwrite_existing);
+    {
+        std::fstream f(at("damaged.mov"), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(static_cast<std::streamoff>(fs::file_size(at("damaged.mov")) / 3));
+        const std::string junk(20000, '\x5a');
+        f.write(junk.data(), junk.size());
+    }
+    const ToolRun damaged = render("--below video.mp4 --clip damaged.mov -o k.mp4");
+    EXPECT_TRUE(damaged.code == 0 || damaged.code == 3) << damaged.code << "\n" << damaged.output;
+
+    const ToolRun noAlpha = render("--below video.mp4 --clip video.mp4 -o l.png");
+    EXPECT_EQ(noAlpha.code, 0) << noAlpha.output;
+    EXPECT_NE(noAlpha.output.find("no alpha channel"), std::string::npos) << noAlpha.output;
+    const ToolRun keyed =
+        render("--below video.mp4 --clip video.mp4 -o m.png --set 'Window From=Black'");
+    EXPECT_EQ(keyed.output.find("no alpha channel"), std::string::npos) << keyed.output;
+}
+
+TEST_F(RenderTool, ListsParametersAndIdentity) {
+    const ToolRun list = render("--list-params");
+    ASSERT_EQ(list.code, 0) << list.output;
+    for (const char* piece :
+         {"Window From", "Alpha=0, Black=1, White=2, Green=3", "Frame 12 Source"})
+        EXPECT_NE(list.output.find(piece), std::string::npos) << piece;
+    const ToolRun version = render("--version");
+    ASSERT_EQ(version.code, 0) << version.output;
+    EXPECT_NE(version.output.find("Qovexia PaneFill"), std::string::npos) << version.output;
+    EXPECT_NE(version.output.find("panefill-render 1."), std::string::npos) << version.output;
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "demo_source.h"
+
+namespace qxrender {
+
+DemoSource::DemoSource(Layer layer, DemoScene::Windows windows, int frames, double fps)
+    : layer_(layer), windows_(windows), frames_(frames) {
+    info_.fps = fps;
+    info_.hasAlpha = layer == Layer::Clip && windows == DemoScene::Windows::Alpha;
+    info_.duration = frames / fps;
+    info_.description = layer == Layer::Video ? "built-in demo video" : "built-in demo frame clip";
+}
+
+void DemoSource::setOutputSize(int width, int height) {
+    info_.width = width;
+    info_.height = height;
+}
+
+PictureSource::Read DemoSource::read(Picture* picture, double* seconds, std::string*) {
+    if (next_ >= frames_) return Read::End;
+    const DemoScene scene(info_.width, info_.height, windows_);
+    picture->width = info_.width;
+    picture->height = info_.height;
+    if (layer_ == Layer::Video) {
+        scene.video(next_, &picture->rgba);
+    } else {
+        scene.clip(next_, &picture->rgba);
+    }
+    *seconds = next_ / info_.fps;
+    ++next_;
+    return Read::Picture;
+}
+
+} // namespace qxrender

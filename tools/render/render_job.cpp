@@ -1,0 +1,403 @@
+#include "render_job.h"
+
+#include "demo_source.h"
+#include "egl_context.h"
+#include "input_track.h"
+#include "instance.h"
+#include "label_painter.h"
+#include "media_reader.h"
+#include "module.h"
+#include "module_report.h"
+#include "output_stage.h"
+#include "param_assignment.h"
+#include "side_by_side.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+namespace qxrender {
+namespace {
+
+constexpr double kDefaultFps = 30;
+constexpr int kDemoFrames = 120;
+constexpr int kDefaultStillFrames = 120;
+// Frames rendered before a still of still inputs is written: the module's read-back runs a few
+// frames behind and its tracker confirms windows over several analyses.
+constexpr int kSettleFrames = 12;
+const char* const kDemoFolder = "panefill-render";
+
+struct Failure {
+    int code;
+    std::string message;
+};
+
+std::string sizeText(int w, int h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+std::unique_ptr<PictureSource> openInput(const std::string& path, DemoSource::Layer layer,
+                                         const RenderOptions& o, Console& console,
+                                         std::string* error) {
+    if (path.empty()) {
+        const DemoScene::Windows windows = o.demoWindows == "black"   ? DemoScene::Windows::Black
+                                           : o.demoWindows == "white" ? DemoScene::Windows::White
+                                           : o.demoWindows == "green" ? DemoScene::Windows::Green
+                                                                      : DemoScene::Windows::Alpha;
+        return std::make_unique<DemoSource>(layer, windows, o.frames > 0 ? o.frames : kDemoFrames,
+                                            o.fps > 0 ? o.fps : kDefaultFps);
+    }
+    return MediaReader::open(
+        path, [&console](const std::string& line) { console.warning(line); }, error);
+}
+
+// The rate of the frame clip, else of the video below, else the default; stills have none.
+double outputFps(const RenderOptions& o, const SourceInfo& below, const SourceInfo& clip) {
+    if (o.fps > 0) return o.fps;
+    if (!clip.still && clip.fps > 0) return clip.fps;
+    if (!below.still && below.fps > 0) return below.fps;
+    return kDefaultFps;
+}
+
+// Frames to expect, for the progress line; 0 when unknown.
+int expectedFrames(const RenderOptions& o, const SourceInfo& below, const SourceInfo& clip,
+                   double fps, bool stillOutputsOnly) {
+    if (below.still && clip.still) {
+        return o.frames > 0 ? o.frames : stillOutputsOnly ? kSettleFrames : kDefaultStillFrames;
+    }
+    const double seconds =
+        std::max(below.still ? 0 : below.duration, clip.still ? 0 : clip.duration);
+    const int estimate = static_cast<int>(std::lround(seconds * fps));
+    return o.frames > 0 && (estimate == 0 || o.frames < estimate) ? o.frames : estimate;
+}
+
+// Time shares of one run, for the closing line.
+struct Timing {
+    double upload = 0;
+    double process = 0;
+    double readBack = 0;
+    double waitInput = 0;
+    double waitOutput = 0;
+};
+
+class Job {
+public:
+    Job(const RenderOptions& options, Console& console) : o_(options), console_(console) {}
+    int run();
+
+private:
+    // Records the failure the run ends with; always false.
+    bool fail(int code, std::string message) {
+        failure_ = Failure{code, std::move(message)};
+        return false;
+    }
+    bool loadModule();
+    bool resolveSettings();
+    bool openInputs();
+    bool chooseOutputSize();
+    bool startInstance();
+    bool createOutputs();
+    bool renderFrames();
+
+    const RenderOptions& o_;
+    Console& console_;
+    Failure failure_{kExitOk, ""};
+
+    qxhost::EglContext context_;
+    std::unique_ptr<qxhost::Module> module_;
+    std::vector<qxhost::Assignment> assignments_;
+    std::vector<std::string> sets_;
+    std::unique_ptr<PictureSource> belowSource_, clipSource_;
+    SourceInfo belowInfo_, clipInfo_;
+    std::unique_ptr<InputTrack> below_, clip_;
+    int width_ = 0, height_ = 0;
+    double fps_ = kDefaultFps;
+    std::unique_ptr<qxhost::Instance> instance_;
+    std::unique_ptr<OutputStage> outputs_;
+    std::unique_ptr<LabelPainter> labels_;
+    Picture sideBySide_;
+    std::vector<std::string> outputPaths_;
+    bool stillOutputsOnly_ = true;
+    int frames_ = 0;
+    Timing timing_;
+};
+
+bool Job::loadModule() {
+    std::string error;
+    if (!context_.create(&error)) return fail(kExitModule, "no GL context: " + error);
+    module_ = qxhost::Module::load(o_.module, &error);
+    if (!module_) return fail(kExitModule, error);
+    std::vector<qxhost::ParamInfo> params;
+    if (!module_->initialise(&error) || !module_->readParameters(&params, &error)) {
+        return fail(kExitModule, o_.module + ": " + error);
+    }
+    return true;
+}
+
+bool Job::resolveSettings() {
+    // The demo shows the window numbers unless told otherwise.
+    if (o_.demo()) sets_.push_back("Show Numbers=on");
+    sets_.insert(sets_.end(), o_.sets.begin(), o_.sets.end());
+    for (const std::string& set : sets_) {
+        qxhost::Assignment assignment;
+        std::string error;
+        if (qxhost::resolveAssignment(module_->params(), set, &assignment, &error) !=
+            qxhost::AssignmentProblem::None) {
+            return fail(kExitParameter, "--set " + set + ": " + error);
+        }
+    }
+    return true;
+}
+
+bool Job::openInputs() {
+    std::string error;
+    belowSource_ = openInput(o_.below, DemoSource::Layer::Video, o_, console_, &error);
+    if (!belowSource_) return fail(kExitInput, "--below " + error);
+    clipSource_ = openInput(o_.clip, DemoSource::Layer::Clip, o_, console_, &error);
+    if (!clipSource_) return fail(kExitInput, "--clip " + error);
+    belowInfo_ = belowSource_->info();
+    clipInfo_ = clipSource_->info();
+    return true;
+}
+
+bool Job::chooseOutputSize() {
+    width_ = o_.width;
+    height_ = o_.height;
+    if (width_ == 0) {
+        const SourceInfo& from = belowInfo_.width > 0 ? belowInfo_ : clipInfo_;
+        width_ = from.width > 0 ? from.width : 1280;
+        height_ = from.height > 0 ? from.height : 720;
+        const int longest = std::max(width_, height_);
+        if (longest > kMaxOutputSide) {
+            const double scale = static_cast<double>(kMaxOutputSide) / longest;
+            const int w = std::max(1, static_cast<int>(width_ * scale));
+            const int h = std::max(1, static_cast<int>(height_ * scale));
+            console_.warning("inputs of " + sizeText(width_, height_) + " are rendered at " +
+                             sizeText(w, h) + "; choose another size with --size");
+            width_ = w;
+            height_ = h;
+        }
+    }
+    for (const SourceInfo* input : {&belowInfo_, &clipInfo_}) {
+        if (input->width > 0 && (input->width != width_ || input->height != height_)) {
+            console_.note(input->description + " is scaled to " + sizeText(width_, height_));
+        }
+    }
+    for (const std::string& output : o_.outputs) {
+        OutputKind kind;
+        outputKindFor(output, &kind, nullptr);
+        const int w = o_.sideBySide ? 3 * width_ : width_;
+        if (kind == OutputKind::H264 && (w % 2 != 0 || height_ % 2 != 0)) {
+            return fail(kExitSize, output +
+                                       ": H.264 needs an even width and height, and the "
+                                       "output is " +
+                                       sizeText(w, height_) + "; choose one with --size"),
+                   false;
+        }
+    }
+    return true;
+}
+
+bool Job::startInstance() {
+    std::string error;
+    instance_ = qxhost::Instance::create(*module_, width_, height_, &error);
+    if (!instance_) return fail(kExitModule, o_.module + ": " + error);
+    for (const std::string& set : sets_) {
+        if (!instance_->assign(set, &error))
+            return fail(kExitParameter, "--set " + set + ": " + error);
+    }
+    const int windowFrom = module_->paramIndex("Window From");
+    if (!clipInfo_.hasAlpha && windowFrom >= 0 && instance_->param(windowFrom) < 0.5f) {
+        console_.warning("the frame clip has no alpha channel, so with \"Window From\" at "
+                         "\"Alpha\" none of it is see-through; for a keyed clip set "
+                         "\"Window From\" to \"Black\", \"White\" or \"Green\"");
+    }
+    return true;
+}
+
+bool Job::createOutputs() {
+    outputPaths_ = o_.outputs;
+    if (outputPaths_.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(kDemoFolder, ec);
+        if (ec) {
+            return fail(kExitOutput,
+                        std::string("cannot create ") + kDemoFolder + ": " + ec.message());
+        }
+        outputPaths_ = {std::string(kDemoFolder) + "/demo.mp4",
+                        std::string(kDemoFolder) + "/demo.png"};
+    }
+    std::vector<std::unique_ptr<MediaWriter>> writers;
+    const int w = o_.sideBySide ? 3 * width_ : width_;
+    for (const std::string& path : outputPaths_) {
+        OutputKind kind;
+        std::string error;
+        if (!outputKindFor(path, &kind, &error)) return fail(kExitUsage, error);
+        stillOutputsOnly_ = stillOutputsOnly_ && kind == OutputKind::Still;
+        auto writer = MediaWriter::create(path, kind, w, height_, fps_, &error);
+        if (!writer) return fail(kExitOutput, error);
+        writers.push_back(std::move(writer));
+    }
+    if (o_.sideBySide) {
+        std::string error;
+        labels_ = LabelPainter::create(std::max(10, height_ / 22), &error);
+        if (!labels_) console_.warning(error + "; the side-by-side panes stay unlabelled");
+    }
+    FrameComposer compose = [this](OutputFrame& frame) -> const Picture& {
+        if (!o_.sideBySide) return frame.result;
+        sideBySide(frame.clip, frame.below, frame.result, labels_.get(), &sideBySide_);
+        return sideBySide_;
+    };
+    outputs_ = std::make_unique<OutputStage>(std::move(writers), std::move(compose));
+    return true;
+}
+
+bool Job::renderFrames() {
+    using Clock = std::chrono::steady_clock;
+    auto since = [](Clock::time_point t) {
+        return std::chrono::duration<double>(Clock::now() - t).count();
+    };
+    below_ = std::make_unique<InputTrack>(std::move(belowSource_), o_.loop, fps_);
+    clip_ = std::make_unique<InputTrack>(std::move(clipSource_), o_.loop, fps_);
+    below_->start(width_, height_);
+    clip_->start(width_, height_);
+
+    qxhost::InputTexture belowTexture, clipTexture;
+    std::string error;
+    if (!belowTexture.create(nullptr, width_, height_, &error) ||
+        !clipTexture.create(nullptr, width_, height_, &error)) {
+        return fail(kExitModule, error);
+    }
+    uint64_t belowVersion = 0, clipVersion = 0;
+    const int total = expectedFrames(o_, belowInfo_, clipInfo_, fps_, stillOutputsOnly_);
+    bool ok = true;
+    for (int frame = 0; ok; ++frame) {
+        const double t = frame / fps_;
+        Clock::time_point start = Clock::now();
+        if (!below_->advance(t, &error)) {
+            ok = fail(kExitInput, "--below " + error);
+            break;
+        }
+        if (!clip_->advance(t, &error)) {
+            ok = fail(kExitInput, "--clip " + error);
+            break;
+        }
+        timing_.waitInput += since(start);
+        const bool stills = below_->still() && clip_->still();
+        const int limit = o_.frames > 0 ? o_.frames
+                          : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
+                                        : 0;
+        if (limit > 0 && frame >= limit) break;
+        if (!stills && below_->ended() && clip_->ended()) {
+            const double length = std::max(below_->still() ? 0 : below_->length(),
+                                           clip_->still() ? 0 : clip_->length());
+            if (t >= length - 1e-6) break;
+        }
+
+        start = Clock::now();
+        if (below_->version() != belowVersion) {
+            belowTexture.update(below_->picture().rgba.data());
+            belowVersion = below_->version();
+        }
+        if (clip_->version() != clipVersion) {
+            clipTexture.update(clip_->picture().rgba.data());
+            clipVersion = clip_->version();
+        }
+        timing_.upload += since(start);
+        start = Clock::now();
+        instance_->setTime(t);
+        if (!instance_->process({&belowTexture, &clipTexture}, &error)) {
+            ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
+            break;
+        }
+        timing_.process += since(start);
+        start = Clock::now();
+        OutputFrame out = outputs_->spare();
+        out.result.width = width_;
+        out.result.height = height_;
+        out.result.rgba = instance_->readRgba8();
+        if (o_.sideBySide) {
+            out.clip = clip_->picture();
+            out.below = below_->picture();
+        }
+        timing_.readBack += since(start);
+        start = Clock::now();
+        if (!outputs_->submit(std::move(out))) break;
+        timing_.waitOutput += since(start);
+        frames_ = frame + 1;
+        console_.progress(frames_, std::max(total, frames_));
+    }
+    belowTexture.release();
+    clipTexture.release();
+    return ok;
+}
+
+int Job::run() {
+    const auto start = std::chrono::steady_clock::now();
+    bool ok = loadModule();
+    if (ok && (o_.version || o_.listParams)) {
+        qxhost::PluginIdentity identity;
+        std::string error;
+        if (!module_->readIdentity(&identity, &error)) {
+            console_.error(error);
+            return kExitModule;
+        }
+        if (o_.version) {
+            std::printf(
+                "panefill-render %s\n%s", PANEFILL_VERSION,
+                qxhost::identityReport(identity, qxhost::readCapabilities(*module_)).c_str());
+        }
+        if (o_.listParams) std::fputs(qxhost::paramTableReport(module_->params()).c_str(), stdout);
+        return kExitOk;
+    }
+    ok = ok && resolveSettings() && openInputs();
+    if (ok) fps_ = outputFps(o_, belowInfo_, clipInfo_);
+    ok = ok && chooseOutputSize() && startInstance() && createOutputs();
+    if (ok) {
+        console_.note("below: " + belowInfo_.description);
+        console_.note("clip:  " + clipInfo_.description);
+        ok = renderFrames();
+    }
+    console_.endProgress();
+    std::string error;
+    if (outputs_ && ok && !outputs_->finish(&error)) {
+        ok = false;
+        fail(kExitOutput, error);
+    } else if (outputs_ && !ok && outputs_->failed()) {
+        outputs_->finish(&error);
+        fail(kExitOutput, error);
+    }
+    if (!ok) {
+        outputs_.reset();
+        console_.error(failure_.message);
+        return failure_.code;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char line[512];
+    std::snprintf(line, sizeof line, "%d frames of %s at %.3g fps in %.2f s (%.1f frames/s) on %s",
+                  frames_, sizeText(width_, height_).c_str(), fps_, seconds, frames_ / seconds,
+                  context_.renderer().c_str());
+    console_.note(line);
+    std::snprintf(line, sizeof line,
+                  "busy: decoding %.2f s + %.2f s, upload %.2f s, module %.2f s, read-back %.2f s, "
+                  "encoding %.2f s; waited for inputs %.2f s, for outputs %.2f s",
+                  below_->busySeconds(), clip_->busySeconds(), timing_.upload, timing_.process,
+                  timing_.readBack, outputs_->busySeconds(), timing_.waitInput, timing_.waitOutput);
+    console_.note(line);
+    for (const std::string& path : outputPaths_) {
+        console_.note("wrote " + path);
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runRender(const RenderOptions& options, Console& console) {
+    Job job(options, console);
+    return job.run();
+}
+
+} // namespace qxrender
