@@ -1,9 +1,7 @@
 #include "instance.h"
 
 #include "gl_errors.h"
-
-#include <cerrno>
-#include <cstdlib>
+#include "param_assignment.h"
 
 namespace qxhost {
 namespace {
@@ -15,16 +13,6 @@ const ParamInfo* findParam(const Module& module, const std::string& name, std::s
         return nullptr;
     }
     return &module.params()[index];
-}
-
-bool parseFloat(const std::string& text, float* value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const float parsed = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE) return false;
-    *value = parsed;
-    return true;
 }
 
 } // namespace
@@ -115,28 +103,13 @@ bool Instance::setText(const std::string& name, const std::string& text, std::st
 }
 
 bool Instance::assign(const std::string& nameAndValue, std::string* error) {
-    const size_t equals = nameAndValue.find('=');
-    if (equals == std::string::npos) {
-        if (error) *error = "expected Name=value, got \"" + nameAndValue + "\"";
+    Assignment assignment;
+    if (resolveAssignment(module_.params(), nameAndValue, &assignment, error) !=
+        AssignmentProblem::None) {
         return false;
     }
-    const std::string name = nameAndValue.substr(0, equals);
-    const std::string value = nameAndValue.substr(equals + 1);
-    const ParamInfo* p = findParam(module_, name, error);
-    if (p == nullptr) return false;
-    if (p->isText()) return setText(name, value, error);
-    for (size_t i = 0; i < p->labels.size(); ++i) {
-        if (p->labels[i] == value) return setParam(p->index, p->elementValues[i], error);
-    }
-    if (p->type == ffgl::kTypeBoolean && (value == "on" || value == "off")) {
-        return setParam(p->index, value == "on" ? 1.0f : 0.0f, error);
-    }
-    float number = 0;
-    if (!parseFloat(value, &number)) {
-        if (error) *error = "\"" + value + "\" is no value for \"" + name + "\"";
-        return false;
-    }
-    return setParam(p->index, number, error);
+    if (assignment.param->isText()) return setText(assignment.param->name, assignment.text, error);
+    return setParam(assignment.param->index, assignment.value, error);
 }
 
 float Instance::param(uint32_t index) const {

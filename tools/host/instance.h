@@ -40,8 +40,8 @@ public:
     bool setParam(const std::string& name, float value, std::string* error);
     // Text value (8 with a pointer), for text and file parameters.
     bool setText(const std::string& name, const std::string& text, std::string* error);
-    // Sets "Name=value": a number for numeric types, an option's label or its number for
-    // options, the rest of the text for text types. Returns false with error filled otherwise.
+    // Sets "Name=value" as resolveAssignment (param_assignment.h) reads it. Returns false with
+    // error filled when it does not resolve or the module refuses.
     bool assign(const std::string& nameAndValue, std::string* error);
 
     // Current value (9): the float in the low 32 bits.

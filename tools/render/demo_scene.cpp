@@ -192,7 +192,11 @@ void DemoScene::clip(int frame, std::vector<uint8_t>* rgba) const {
             p[3] = 255;
         }
     }
-    // Each window clears its pixels by its coverage, from 2 × 2 samples per pixel.
+    // Each window replaces the slate by its coverage, from 2 × 2 samples per pixel: with clear
+    // pixels, or with the opaque key colour.
+    const uint8_t key = windows_ == Windows::White ? 255 : 0;
+    const uint8_t fill[4] = {key, windows_ == Windows::Green ? uint8_t(255) : key, key,
+                             windows_ == Windows::Alpha ? uint8_t(0) : uint8_t(255)};
     for (const Window& w : windowsAt(frame, width_, height_)) {
         double minX = width_, minY = height_, maxX = 0, maxY = 0;
         for (const Point& c : w.corners) {
@@ -214,7 +218,7 @@ void DemoScene::clip(int frame, std::vector<uint8_t>* rgba) const {
                 const double keep = 1.0 - samples / 4.0;
                 uint8_t* p = texel(*rgba, width_, height_, x, y);
                 for (int k = 0; k < 4; ++k)
-                    p[k] = static_cast<uint8_t>(p[k] * keep + 0.5);
+                    p[k] = static_cast<uint8_t>(p[k] * keep + fill[k] * (1 - keep) + 0.5);
             }
         }
     }

@@ -11,13 +11,19 @@ namespace qxrender {
 // upload as they are. Frame numbers start at 0; any frame can be made in any order.
 class DemoScene {
 public:
-    DemoScene(int width, int height) : width_(width), height_(height) {}
+    // What the frame clip's windows are made of: transparent, or opaque black, white or green
+    // for the keyed ways of finding windows.
+    enum class Windows { Alpha, Black, White, Green };
+
+    DemoScene(int width, int height, Windows windows = Windows::Alpha)
+        : width_(width), height_(height), windows_(windows) {}
 
     // Input 0: a grid of coloured cells numbered 1 to 32 in reading order, scrolling sideways
     // with slowly turning hues, and a white ball bouncing across. Fully opaque.
     void video(int frame, std::vector<uint8_t>* rgba) const;
 
-    // Input 1: an opaque slate frame with kWindows fully transparent windows: upright, rotated
+    // Input 1: an opaque slate frame with kWindows windows (transparent, or of the key colour):
+    // upright, rotated
     // (two of them slowly turning) and one in perspective, each drifting a few pixels a frame
     // and never touching the border. Window edges are anti-aliased.
     void clip(int frame, std::vector<uint8_t>* rgba) const;
@@ -27,6 +33,7 @@ public:
 private:
     int width_;
     int height_;
+    Windows windows_;
 };
 
 } // namespace qxrender

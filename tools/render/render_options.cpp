@@ -1,79 +1,124 @@
 #include "render_options.h"
 
-#include <cerrno>
+#include "media_writer.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 namespace qxrender {
 namespace {
 
-// Sizes past this are refused: one frame already needs width × height × 4 bytes several times.
-constexpr long kMaxSide = 16384;
+const char* const kDescription =
+    "Renders a frame clip over a video through the PaneFill module, as a live host would, and\n"
+    "writes stills, image sequences or video. Without inputs it renders the built-in demo to\n"
+    "panefill-render/demo.mp4 and panefill-render/demo.png.";
 
-bool positive(const char* text, long limit, int* value) {
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || parsed <= 0 || parsed > limit) {
-        return false;
-    }
-    *value = static_cast<int>(parsed);
-    return true;
+const char* const kExamples =
+    "Examples:\n"
+    "  panefill-render --below video.mp4 --clip frame.png -o out.mp4\n"
+    "  panefill-render --below video.mp4 --clip frames.mov -o preview.png --side-by-side\n"
+    "  panefill-render --below a.mp4 --clip b.webm --set \"Fit=Contain\" --set \"Show Numbers=on\" "
+    "-o out_%04d.png\n"
+    "  panefill-render --list-params\n"
+    "\n"
+    "Outputs by extension: .png one still (the last frame), name_%04d.png a sequence, .mp4 H.264\n"
+    "flattened over black, .mov ProRes 4444 with alpha, .webm VP9 with alpha.\n"
+    "Exit codes: 2 command line, 3 input, 4 size, 5 parameter, 6 module, 7 output.\n";
+
+bool parseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto side = [](const std::string& s, int* out) {
+        char* end = nullptr;
+        const long v = std::strtol(s.c_str(), &end, 10);
+        if (s.empty() || *end != '\0' || v < 1 || v > kMaxOutputSide) return false;
+        *out = static_cast<int>(v);
+        return true;
+    };
+    return side(text.substr(0, x), width) && side(text.substr(x + 1), height);
 }
 
 } // namespace
 
-const char* const kRenderUsage =
-    "usage: panefill-render [module.so] [--demo] [--out DIR] [--frames N] [--size WxH]\n"
-    "                       [--set Name=value]... [--every K]\n";
+ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
+                                     const std::string& defaultModule, RenderOptions* options) {
+    RenderOptions o;
+    CLI::App app(kDescription, "panefill-render");
+    app.footer(kExamples);
+    app.get_formatter()->column_width(30);
+    std::string size;
+    bool demo = false;
+    app.add_option("module", o.module, "the module to load (default: the one built with the tool)");
+    app.add_option("--below", o.below,
+                   "input 0, the layers below: a video, a still or name_%04d.png");
+    app.add_option("--clip", o.clip, "input 1, the frame clip with see-through windows");
+    app.add_option("-o,--output", o.outputs, "an output file; repeat for several");
+    app.add_flag("--demo", demo, "render the built-in demo (also what runs without inputs)");
+    app.add_option("--demo-windows", o.demoWindows, "what the demo clip's windows are made of")
+        ->check(CLI::IsMember({"alpha", "black", "white", "green"}));
+    app.add_option("--set", o.sets, "set a parameter by name, e.g. \"Fit=Contain\"; repeatable");
+    app.add_option("--frames", o.frames,
+                   "render at most N frames (two stills: N frames, default 120)")
+        ->check(CLI::Range(1, 10000000));
+    app.add_option("--size", size, "output size WxH (default: the video below's size)");
+    app.add_option("--fps", o.fps,
+                   "frames per second (default: the clip's, else the video's, else 30)")
+        ->check(CLI::Range(0.001, 1000.0));
+    app.add_flag("--loop", o.loop, "loop the shorter input instead of holding its last frame");
+    app.add_flag("--side-by-side", o.sideBySide, "write frame clip | layers below | result");
+    app.add_flag("-q,--quiet", o.quiet, "no progress and no notes, only warnings and errors");
+    app.add_flag("--list-params", o.listParams, "print the module's parameters and exit");
+    app.add_flag("--version", o.version, "print the module's identity and exit");
 
-bool parseRenderOptions(int argc, const char* const* argv, const std::string& defaultModule,
-                        RenderOptions* options, std::string* error) {
-    RenderOptions out;
-    out.module = defaultModule;
-    bool moduleGiven = false;
-    auto fail = [error](std::string text) {
-        if (error) *error = std::move(text);
-        return false;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--demo") continue;
-        const bool takesValue = arg == "--out" || arg == "--frames" || arg == "--size" ||
-                                arg == "--set" || arg == "--every";
-        if (!takesValue) {
-            if (arg.rfind("--", 0) == 0) return fail("unknown option " + arg);
-            if (moduleGiven) return fail("more than one module given: " + arg);
-            out.module = arg;
-            moduleGiven = true;
-            continue;
+    ParsedCommandLine result;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        result.text = app.help();
+        return result;
+    } catch (const CLI::ParseError& e) {
+        result.exitCode = kExitUsage;
+        result.text = std::string(e.what()) + "\nRun with --help for the options.";
+        return result;
+    }
+    if (o.module.empty()) o.module = defaultModule;
+    if (o.module.empty()) {
+        result.exitCode = kExitUsage;
+        result.text = "no module given";
+        return result;
+    }
+    if (!size.empty() && !parseSize(size, &o.width, &o.height)) {
+        result.exitCode = kExitSize;
+        result.text = "bad size \"" + size + "\": expected WxH with sides from 1 to " +
+                      std::to_string(kMaxOutputSide) + ", e.g. 1280x720";
+        return result;
+    }
+    if (!o.listParams && !o.version) {
+        if (demo && !(o.below.empty() && o.clip.empty())) {
+            result.exitCode = kExitUsage;
+            result.text = "--demo renders the built-in inputs; leave out --below and --clip";
+            return result;
         }
-        if (i + 1 >= argc) return fail(arg + " needs a value");
-        const char* value = argv[++i];
-        if (arg == "--out") {
-            out.outDir = value;
-        } else if (arg == "--frames") {
-            if (!positive(value, 1000000, &out.frames))
-                return fail("bad frame count " + std::string(value));
-        } else if (arg == "--every") {
-            if (!positive(value, 1000000, &out.every))
-                return fail("bad --every " + std::string(value));
-        } else if (arg == "--set") {
-            if (std::strchr(value, '=') == nullptr) return fail("--set expects Name=value");
-            out.sets.emplace_back(value);
-        } else {
-            const std::string size = value;
-            const size_t x = size.find('x');
-            if (x == std::string::npos ||
-                !positive(size.substr(0, x).c_str(), kMaxSide, &out.width) ||
-                !positive(size.substr(x + 1).c_str(), kMaxSide, &out.height)) {
-                return fail("bad size " + size + " (expected WxH, e.g. 1280x720)");
+        if (o.outputs.empty() && !o.demo()) {
+            result.exitCode = kExitUsage;
+            result.text = "say where to write the result: -o out.mp4 (or .mov, .webm, .png, "
+                          "name_%04d.png)";
+            return result;
+        }
+        for (const std::string& output : o.outputs) {
+            OutputKind kind;
+            std::string error;
+            if (!outputKindFor(output, &kind, &error)) {
+                result.exitCode = kExitUsage;
+                result.text = error;
+                return result;
             }
         }
     }
-    if (out.module.empty()) return fail("no module given");
-    *options = std::move(out);
-    return true;
+    *options = std::move(o);
+    result.run = true;
+    return result;
 }
 
 } // namespace qxrender

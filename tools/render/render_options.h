@@ -1,5 +1,7 @@
-// Command line of panefill-render.
+// The command line of panefill-render.
 #pragma once
+
+#include "exit_codes.h"
 
 #include <string>
 #include <vector>
@@ -7,22 +9,39 @@
 namespace qxrender {
 
 struct RenderOptions {
-    std::string module; // path of the module to load
-    std::string outDir = "panefill-render";
-    int frames = 120;
-    int width = 1280;
-    int height = 720;
-    int every = 30;                // write frames every, 2·every, … and the last one
+    std::string module;                // the module to load
+    std::string below;                 // input 0; empty: the demo's video
+    std::string clip;                  // input 1; empty: the demo's frame clip
+    std::string demoWindows = "alpha"; // the demo clip's windows: alpha, black, white or green
+    std::vector<std::string> outputs;
     std::vector<std::string> sets; // "Name=value", applied in order after instantiation
+    int frames = 0;                // 0: as long as the inputs (120 for the demo)
+    int width = 0;                 // 0: from the inputs
+    int height = 0;
+    double fps = 0; // 0: from the inputs
+    bool loop = false;
+    bool sideBySide = false;
+    bool quiet = false;
+    bool listParams = false;
+    bool version = false;
+
+    bool demo() const { return below.empty() && clip.empty(); }
 };
 
-// Parses `panefill-render [module.so] [--demo] [--out DIR] [--frames N] [--size WxH]
-// [--set Name=value]... [--every K]`. Returns false with error filled on an unknown option, a
-// missing or malformed value, a non-positive number, or when no module is given and there is
-// no default. defaultModule (may be empty) is used when no module is given.
-bool parseRenderOptions(int argc, const char* const* argv, const std::string& defaultModule,
-                        RenderOptions* options, std::string* error);
+// What to do after reading the command line: run, or exit at once with exitCode after printing
+// text (help on stdout for code 0, an error with a hint on stderr otherwise).
+struct ParsedCommandLine {
+    bool run = false;
+    int exitCode = kExitOk;
+    std::string text;
+};
 
-extern const char* const kRenderUsage;
+// The largest output side: beyond it frames get too large for the GL and the codecs.
+constexpr int kMaxOutputSide = 8192;
+
+// Reads argv with CLI11. defaultModule (may be empty) is used when no module is given. Checks
+// what can be checked without files: sizes, rates, output names and counts.
+ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
+                                     const std::string& defaultModule, RenderOptions* options);
 
 } // namespace qxrender
