@@ -6,8 +6,9 @@
 
 namespace qxrender {
 
-// Puts the three equally sized pictures next to each other into out (three times as wide) and
-// labels each at its top-left corner when labels is given.
+// Puts the three equally sized pictures next to each other into out (three times as wide), each
+// over a grey checkerboard where it is not opaque, and labels each at its top-left corner when
+// labels is given. The result is opaque.
 void sideBySide(const Picture& clip, const Picture& below, const Picture& result,
                 LabelPainter* labels, Picture* out);
 
