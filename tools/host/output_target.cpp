@@ -8,9 +8,11 @@ namespace qxhost {
 namespace {
 
 template <typename T>
-std::vector<T> readPixels(const OutputTarget& target, GLenum type) {
-    if (target.framebuffer == 0) return {};
-    std::vector<T> pixels(static_cast<size_t>(target.width) * target.height * 4);
+void readPixels(const OutputTarget& target, GLenum type, std::vector<T>* out) {
+    out->clear();
+    if (target.framebuffer == 0) return;
+    std::vector<T>& pixels = *out;
+    pixels.resize(static_cast<size_t>(target.width) * target.height * 4);
     GLint previousAlignment = 4;
     glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -19,7 +21,6 @@ std::vector<T> readPixels(const OutputTarget& target, GLenum type) {
     glReadPixels(0, 0, target.width, target.height, GL_RGBA, type, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
-    return pixels;
 }
 
 } // namespace
@@ -89,11 +90,19 @@ void OutputTarget::clear(float r, float g, float b, float a) {
 }
 
 std::vector<uint8_t> OutputTarget::readRgba8() const {
-    return readPixels<uint8_t>(*this, GL_UNSIGNED_BYTE);
+    std::vector<uint8_t> pixels;
+    readPixels(*this, GL_UNSIGNED_BYTE, &pixels);
+    return pixels;
+}
+
+void OutputTarget::readRgba8(std::vector<uint8_t>* pixels) const {
+    readPixels(*this, GL_UNSIGNED_BYTE, pixels);
 }
 
 std::vector<float> OutputTarget::readRgba32F() const {
-    return readPixels<float>(*this, GL_FLOAT);
+    std::vector<float> pixels;
+    readPixels(*this, GL_FLOAT, &pixels);
+    return pixels;
 }
 
 } // namespace qxhost

@@ -31,6 +31,8 @@ struct OutputTarget {
     // bytes, RGBA32F targets floats; reading the other kind is converted by GL (floats in 0..1
     // for bytes, bytes scaled to 0..255 and clamped for floats). Empty when the target is empty.
     std::vector<uint8_t> readRgba8() const;
+    // The same as readRgba8 into pixels, whose memory is reused when large enough.
+    void readRgba8(std::vector<uint8_t>* pixels) const;
     std::vector<float> readRgba32F() const;
 };
 

@@ -55,7 +55,10 @@ void Console::progress(int done, int total) {
     if (quiet_ || !terminal_) return;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
-    if (done_ == 0 && !drawn_) start_ = now;
+    if (firstDone_ < 0) {
+        start_ = now;
+        firstDone_ = done;
+    }
     done_ = done;
     total_ = total;
     if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100) && done != total) return;
@@ -78,7 +81,8 @@ void Console::clearLine() {
 void Console::drawLine() {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double fps = elapsed > 0 ? done_ / elapsed : 0;
+    // Counted from the first report on, once long enough to mean something.
+    const double fps = elapsed > 0.2 ? (done_ - firstDone_) / elapsed : 0;
     std::string line;
     if (total_ > 0) {
         constexpr int kBar = 28;
@@ -88,8 +92,12 @@ void Console::drawLine() {
     char text[160];
     if (total_ > 0) {
         const double left = fps > 0 ? (total_ - done_) / fps : 0;
-        std::snprintf(text, sizeof text, "%d/%d frames  %.1f fps  %s left", done_, total_, fps,
-                      fps > 0 ? clock(left).c_str() : "?");
+        if (fps > 0) {
+            std::snprintf(text, sizeof text, "%d/%d frames  %.1f fps  %s left", done_, total_,
+                          fps, clock(left).c_str());
+        } else {
+            std::snprintf(text, sizeof text, "%d/%d frames", done_, total_);
+        }
     } else {
         std::snprintf(text, sizeof text, "%d frames  %.1f fps", done_, fps);
     }

@@ -36,6 +36,7 @@ private:
     const bool terminal_;
     bool drawn_ = false;
     int done_ = 0;
+    int firstDone_ = -1;
     int total_ = 0;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;

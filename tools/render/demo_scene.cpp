@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace qxrender {
 namespace {
@@ -132,52 +133,30 @@ bool insideConvex(const Window& w, double x, double y) {
 
 } // namespace
 
-void DemoScene::video(int frame, std::vector<uint8_t>* rgba) const {
-    rgba->assign(static_cast<size_t>(width_) * height_ * 4, 255);
+DemoScene::DemoScene(int width, int height, Windows windows)
+    : width_(width), height_(height), windows_(windows) {
+    // What lies where in the unscrolled video never changes: each pixel is a cell's colour or
+    // ink (cell borders and numbers). Only the colours and the scroll change with the frame.
+    cells_.resize(static_cast<size_t>(width_) * height_);
     const double cellW = static_cast<double>(width_) / kColumns;
     const double cellH = static_cast<double>(height_) / kRows;
-    const double scroll = frame * 2.0;
     const double border = std::max(1.0, height_ / 240.0);
-    // The ball bounces between the left and right edge, and up and down a little.
-    const double radius = height_ * 0.07;
-    const double span = width_ - 2 * radius;
-    const double travel = std::fmod(frame * 6.0, 2 * span);
-    const Point ball = {radius + (travel < span ? travel : 2 * span - travel),
-                        height_ * (0.5 + 0.3 * std::sin(frame * 0.07))};
-
-    Colour cellColours[kRows * kColumns];
-    for (int n = 0; n < kRows * kColumns; ++n) {
-        cellColours[n] = hsv((n + 1) / 32.0 + frame * 0.002, 0.6, 0.92);
-    }
     for (int y = 0; y < height_; ++y) {
         const int row = std::min(kRows - 1, static_cast<int>(y / cellH));
         const double py = y - row * cellH;
-        for (int x = 0; x < width_; ++x) {
-            const double sx = std::fmod(x + scroll, static_cast<double>(width_));
+        for (int sx = 0; sx < width_; ++sx) {
             const int column = std::min(kColumns - 1, static_cast<int>(sx / cellW));
             const double px = sx - column * cellW;
             const int number = row * kColumns + column + 1;
-            Colour c = cellColours[number - 1];
             const bool onBorder =
                 px < border || cellW - px < border || py < border || cellH - py < border;
-            if (onBorder || onNumber(number, px, py, cellW, cellH)) c = {0.08, 0.08, 0.1};
-            const double dx = x + 0.5 - ball.x, dy = y + 0.5 - ball.y;
-            if (std::abs(dx) < radius + 1 && std::abs(dy) < radius + 1) {
-                const double edge =
-                    std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
-                c = {c.r + (1 - c.r) * edge, c.g + (1 - c.g) * edge, c.b + (1 - c.b) * edge};
-            }
-            uint8_t* p = texel(*rgba, width_, height_, x, y);
-            p[0] = byte(c.r);
-            p[1] = byte(c.g);
-            p[2] = byte(c.b);
+            const bool ink = onBorder || onNumber(number, px, py, cellW, cellH);
+            cells_[static_cast<size_t>(y) * width_ + sx] = static_cast<uint8_t>(ink ? 0 : number);
         }
     }
-}
-
-void DemoScene::clip(int frame, std::vector<uint8_t>* rgba) const {
-    rgba->resize(static_cast<size_t>(width_) * height_ * 4);
-    // Slate with a faint vertical gradient and diagonal brushing, which depends on x + y only.
+    // The clip's slate, with a faint vertical gradient and diagonal brushing (a function of
+    // x + y), is the same in every frame too.
+    slate_.resize(static_cast<size_t>(width_) * height_ * 4);
     std::vector<double> brush(static_cast<size_t>(width_) + height_);
     for (size_t i = 0; i < brush.size(); ++i)
         brush[i] = 0.015 * std::sin(i * 0.35);
@@ -185,13 +164,67 @@ void DemoScene::clip(int frame, std::vector<uint8_t>* rgba) const {
         const double shade = 0.20 + 0.06 * y / height_;
         for (int x = 0; x < width_; ++x) {
             const double b = brush[x + y];
-            uint8_t* p = texel(*rgba, width_, height_, x, y);
+            uint8_t* p = texel(slate_, width_, height_, x, y);
             p[0] = byte(shade + b);
             p[1] = byte(shade + 0.02 + b);
             p[2] = byte(shade + 0.06 + b);
             p[3] = 255;
         }
     }
+}
+
+void DemoScene::video(int frame, std::vector<uint8_t>* rgba) const {
+    rgba->resize(static_cast<size_t>(width_) * height_ * 4);
+    // The picture scrolls sideways by two pixels a frame.
+    const int scroll = static_cast<int>((frame * 2LL) % width_);
+    // The ball bounces between the left and right edge, and up and down a little.
+    const double radius = height_ * 0.07;
+    const double span = width_ - 2 * radius;
+    const double travel = std::fmod(frame * 6.0, 2 * span);
+    const Point ball = {radius + (travel < span ? travel : 2 * span - travel),
+                        height_ * (0.5 + 0.3 * std::sin(frame * 0.07))};
+
+    // Index 0 is ink; n is cell n's colour.
+    Colour colours[kRows * kColumns + 1];
+    uint8_t bytes[kRows * kColumns + 1][4];
+    colours[0] = {0.08, 0.08, 0.1};
+    for (int n = 1; n <= kRows * kColumns; ++n)
+        colours[n] = hsv(n / 32.0 + frame * 0.002, 0.6, 0.92);
+    for (int n = 0; n <= kRows * kColumns; ++n) {
+        bytes[n][0] = byte(colours[n].r);
+        bytes[n][1] = byte(colours[n].g);
+        bytes[n][2] = byte(colours[n].b);
+        bytes[n][3] = 255;
+    }
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* cells = &cells_[static_cast<size_t>(y) * width_];
+        uint8_t* p = texel(*rgba, width_, height_, 0, y);
+        for (int x = 0, sx = scroll; x < width_; ++x, p += 4) {
+            std::memcpy(p, bytes[cells[sx]], 4);
+            if (++sx == width_) sx = 0;
+        }
+    }
+    const int x0 = std::max(0, static_cast<int>(ball.x - radius - 2));
+    const int x1 = std::min(width_ - 1, static_cast<int>(ball.x + radius + 2));
+    const int y0 = std::max(0, static_cast<int>(ball.y - radius - 2));
+    const int y1 = std::min(height_ - 1, static_cast<int>(ball.y + radius + 2));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const double dx = x + 0.5 - ball.x, dy = y + 0.5 - ball.y;
+            if (!(std::abs(dx) < radius + 1 && std::abs(dy) < radius + 1)) continue;
+            const Colour c =
+                colours[cells_[static_cast<size_t>(y) * width_ + (x + scroll) % width_]];
+            const double edge = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
+            uint8_t* p = texel(*rgba, width_, height_, x, y);
+            p[0] = byte(c.r + (1 - c.r) * edge);
+            p[1] = byte(c.g + (1 - c.g) * edge);
+            p[2] = byte(c.b + (1 - c.b) * edge);
+        }
+    }
+}
+
+void DemoScene::clip(int frame, std::vector<uint8_t>* rgba) const {
+    *rgba = slate_;
     // Each window replaces the slate by its coverage, from 2 × 2 samples per pixel: with clear
     // pixels, or with the opaque key colour.
     const uint8_t key = windows_ == Windows::White ? 255 : 0;

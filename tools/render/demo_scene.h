@@ -15,8 +15,8 @@ public:
     // for the keyed ways of finding windows.
     enum class Windows { Alpha, Black, White, Green };
 
-    DemoScene(int width, int height, Windows windows = Windows::Alpha)
-        : width_(width), height_(height), windows_(windows) {}
+    // Lays out what stays the same in every frame, at about the cost of one frame.
+    DemoScene(int width, int height, Windows windows = Windows::Alpha);
 
     // Input 0: a grid of coloured cells numbered 1 to 32 in reading order, scrolling sideways
     // with slowly turning hues, and a white ball bouncing across. Fully opaque.
@@ -34,6 +34,8 @@ private:
     int width_;
     int height_;
     Windows windows_;
+    std::vector<uint8_t> cells_; // per pixel of the unscrolled video: 0 ink, else the cell number
+    std::vector<uint8_t> slate_; // the clip without windows
 };
 
 } // namespace qxrender

@@ -13,17 +13,18 @@ DemoSource::DemoSource(Layer layer, DemoScene::Windows windows, int frames, doub
 void DemoSource::setOutputSize(int width, int height) {
     info_.width = width;
     info_.height = height;
+    scene_.emplace(width, height, windows_);
 }
 
 PictureSource::Read DemoSource::read(Picture* picture, double* seconds, std::string*) {
     if (next_ >= frames_) return Read::End;
-    const DemoScene scene(info_.width, info_.height, windows_);
+    if (!scene_) setOutputSize(info_.width, info_.height);
     picture->width = info_.width;
     picture->height = info_.height;
     if (layer_ == Layer::Video) {
-        scene.video(next_, &picture->rgba);
+        scene_->video(next_, &picture->rgba);
     } else {
-        scene.clip(next_, &picture->rgba);
+        scene_->clip(next_, &picture->rgba);
     }
     *seconds = next_ / info_.fps;
     ++next_;

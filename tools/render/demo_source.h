@@ -4,6 +4,8 @@
 #include "demo_scene.h"
 #include "picture_source.h"
 
+#include <optional>
+
 namespace qxrender {
 
 class DemoSource : public PictureSource {
@@ -27,6 +29,7 @@ private:
     int frames_;
     int next_ = 0;
     SourceInfo info_;
+    std::optional<DemoScene> scene_; // made at the output size
 };
 
 } // namespace qxrender

@@ -317,7 +317,7 @@ bool Job::renderFrames() {
         OutputFrame out = outputs_->spare();
         out.result.width = width_;
         out.result.height = height_;
-        out.result.rgba = instance_->readRgba8();
+        instance_->target().readRgba8(&out.result.rgba);
         if (o_.sideBySide) {
             out.clip = clip_->picture();
             out.below = below_->picture();
