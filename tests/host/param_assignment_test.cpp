@@ -40,10 +40,10 @@ TEST(HostParamAssignment, ResolvesNamesLabelsAndSwitchWords) {
         float value;
     };
     const Case cases[] = {
-        {"Fit=Contain", 1, 1},         {"fit=stretch", 1, 2},       {"Fit=2", 1, 2},
-        {"Show Numbers=on", 2, 1},     {"Show Numbers=OFF", 2, 0},  {"Show Numbers=true", 2, 1},
-        {"Show Numbers=0", 2, 0},      {"Show Numbers=yes", 2, 1},  {"Reset IDs=1", 3, 1},
-        {"Frame 3 Scale=1.5", 4, 1.5}, {"Opacity=0", 0, 0},         {"opacity=1", 0, 1},
+        {"Fit=Contain", 1, 1},         {"fit=stretch", 1, 2},      {"Fit=2", 1, 2},
+        {"Show Numbers=on", 2, 1},     {"Show Numbers=OFF", 2, 0}, {"Show Numbers=true", 2, 1},
+        {"Show Numbers=0", 2, 0},      {"Show Numbers=yes", 2, 1}, {"Reset IDs=1", 3, 1},
+        {"Frame 3 Scale=1.5", 4, 1.5}, {"Opacity=0", 0, 0},        {"opacity=1", 0, 1},
     };
     const std::vector<ParamInfo> params = table();
     for (const Case& c : cases) {
@@ -71,7 +71,8 @@ TEST(HostParamAssignment, ProblemsNameTheNearestValidChoices) {
         {"Show Number=on", AssignmentProblem::UnknownName, "did you mean \"Show Numbers\""},
         {"Numbers=on", AssignmentProblem::UnknownName, "\"Show Numbers\""},
         {"Frame 3 Scael=1", AssignmentProblem::UnknownName, "\"Frame 3 Scale\""},
-        {"Fit=Contian", AssignmentProblem::BadValue, "choose \"Contain\", \"Cover\" or \"Stretch\""},
+        {"Fit=Contian", AssignmentProblem::BadValue,
+         "choose \"Contain\", \"Cover\" or \"Stretch\""},
         {"Fit=7", AssignmentProblem::BadValue, "no choice \"7\""},
         {"Show Numbers=maybe", AssignmentProblem::BadValue, "on or off"},
         {"Show Numbers=0.7", AssignmentProblem::BadValue, "on or off"},

@@ -149,6 +149,7 @@ protected:
         make("hole.webm", qxrender::OutputKind::Vp9Alpha, clip, 30);
         make("hole.mov", qxrender::OutputKind::ProRes4444, clip, 30);
         make("still.png", qxrender::OutputKind::Still, video, 1);
+        make("noframes.mp4", qxrender::OutputKind::H264, video, 0);
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -236,6 +237,7 @@ TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
         {"--below video.mp4 --clip text.mp4 -o x.mp4", 3, "text.mp4"},
         {"--below video.mp4 --clip cut.mov -o x.mp4", 3, "cut.mov"},
         {"--below video.mp4 --clip empty.png -o x.mp4", 3, "empty.png"},
+        {"--below noframes.mp4 --clip hole.png -o x.mp4", 3, "no picture"},
         {"--below video.mp4 --clip hole.png -o x.mp4 --size 0x5", 4, "bad size"},
         {"--below video.mp4 --clip hole.png -o x.mp4 --size 321x180", 4, "even"},
         {"--below video.mp4 --clip hole.png -o x.mp4 --set 'Show Number=on'", 5,

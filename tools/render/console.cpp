@@ -93,8 +93,8 @@ void Console::drawLine() {
     if (total_ > 0) {
         const double left = fps > 0 ? (total_ - done_) / fps : 0;
         if (fps > 0) {
-            std::snprintf(text, sizeof text, "%d/%d frames  %.1f fps  %s left", done_, total_,
-                          fps, clock(left).c_str());
+            std::snprintf(text, sizeof text, "%d/%d frames  %.1f fps  %s left", done_, total_, fps,
+                          clock(left).c_str());
         } else {
             std::snprintf(text, sizeof text, "%d/%d frames", done_, total_);
         }

@@ -28,6 +28,9 @@ constexpr int kDefaultStillFrames = 120;
 // frames behind and its tracker confirms windows over several analyses.
 constexpr int kSettleFrames = 12;
 const char* const kDemoFolder = "panefill-render";
+// Inputs larger than this are rendered smaller unless --size asks otherwise: every picture in
+// flight costs width × height × 4 bytes, and a frame of 8192 × 8192 takes the module seconds.
+constexpr int kMaxDerivedSide = 4096;
 
 struct Failure {
     int code;
@@ -170,8 +173,8 @@ bool Job::chooseOutputSize() {
         width_ = from.width > 0 ? from.width : 1280;
         height_ = from.height > 0 ? from.height : 720;
         const int longest = std::max(width_, height_);
-        if (longest > kMaxOutputSide) {
-            const double scale = static_cast<double>(kMaxOutputSide) / longest;
+        if (longest > kMaxDerivedSide) {
+            const double scale = static_cast<double>(kMaxDerivedSide) / longest;
             const int w = std::max(1, static_cast<int>(width_ * scale));
             const int h = std::max(1, static_cast<int>(height_ * scale));
             console_.warning("inputs of " + sizeText(width_, height_) + " are rendered at " +
