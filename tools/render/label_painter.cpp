@@ -8,14 +8,16 @@
 namespace qxrender {
 namespace {
 
+// A configuration of its own, freed again, rather than fontconfig's process-wide one.
 std::string sansSerifFile() {
     std::string file;
-    if (!FcInit()) return file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return file;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
         FcChar8* path = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
             file = reinterpret_cast<const char*>(path);
@@ -23,6 +25,7 @@ std::string sansSerifFile() {
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
     return file;
 }
 
