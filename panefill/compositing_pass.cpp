@@ -23,9 +23,9 @@ void packMixUniforms(const WindowSlots& slots, uint64_t counter, const Compositi
     out.out = {float(outW), float(outH), float(aspect), float(double(outW) / std::max(gridW, 1))};
 }
 
-void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
-                     const MixTextures& textures, const MixUniforms& u) {
-    glDisable(GL_BLEND);
+namespace {
+
+void bindMix(qx::Program& mix, const MixTextures& textures, const MixUniforms& u) {
     glUseProgram(mix.id());
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textures.below);
@@ -49,8 +49,39 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
     glUniform2fv(mix.uniform("uGrid"), 1, u.grid.data());
     glUniform4fv(mix.uniform("uDet"), 1, u.det.data());
     glUniform4fv(mix.uniform("uOut"), 1, u.out.data());
+}
 
+} // namespace
+
+void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
+                     const MixTextures& textures, const MixUniforms& u) {
+    glDisable(GL_BLEND);
+    bindMix(mix, textures, u);
     triangle.draw();
+}
+
+void drawCompositingSplit(qx::Program& base, qx::Program& window,
+                          const qx::FullscreenTriangle& triangle, const MixTextures& textures,
+                          const MixUniforms& u, const WindowAreas& areas, int originX,
+                          int originY) {
+    glDisable(GL_BLEND);
+    bindMix(base, textures, u);
+    triangle.draw();
+    if (areas.count == 0) return;
+
+    bindMix(window, textures, u);
+    const GLint markSlot = window.uniform("uNumberSlot");
+    const GLint markCount = window.uniform("uNumberSlots");
+    glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < areas.count; ++i) {
+        const WindowArea& a = areas.areas[i];
+        glScissor(originX + a.rect.x0, originY + a.rect.y0, a.rect.x1 - a.rect.x0,
+                  a.rect.y1 - a.rect.y0);
+        if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
+        glUniform1i(markCount, a.markCount);
+        triangle.draw();
+    }
+    glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace panefill

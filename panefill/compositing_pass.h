@@ -5,6 +5,7 @@
 #include "gl/program.h"
 #include "kit/ffgl_abi.h"
 #include "slot_uniforms.h"
+#include "window_areas.h"
 
 #include <array>
 #include <cstdint>
@@ -57,5 +58,16 @@ struct MixTextures {
 // program, textures and units bound for the caller's state reset. Render thread only.
 void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
+
+// The same pixels drawn by two programs specialised on the settings (mix_variants.h): base over
+// the whole viewport, then window over each of areas, under a scissor rectangle but with the same
+// full-screen triangle, so that every pixel gets the same interpolated position as in the one
+// draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel that
+// two areas share is drawn twice with the same result. Leaves the scissor test off and the
+// window program (or, without areas, the base program) bound. Render thread only.
+void drawCompositingSplit(qx::Program& base, qx::Program& window,
+                          const qx::FullscreenTriangle& triangle, const MixTextures& textures,
+                          const MixUniforms& uniforms, const WindowAreas& areas, int originX,
+                          int originY);
 
 } // namespace panefill

@@ -7,6 +7,7 @@
 #include "gl/program.h"
 #include "gl/render_target.h"
 #include "gl/texture.h"
+#include "mix_variants.h"
 #include "windows/window_finder.h"
 
 #include <array>
@@ -60,6 +61,7 @@ private:
 
     qx::Program analyzeProgram_;
     qx::Program mixProgram_;
+    MixVariants mixVariants_;
     qx::RenderTarget analysisTarget_;
     qx::Texture labelTexture_;
     CoverageReadback readback_;

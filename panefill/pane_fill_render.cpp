@@ -18,6 +18,10 @@ bool PaneFill::initEffectGL() {
         built = mixProgram_.build(vertex, qx::fragmentSource(shaders::panefill_mix, true),
                                   "panefill-mix");
     }
+    // The programs the current settings need are made now, while the host expects a pause;
+    // others are made in the background when the settings ask for them, and until they are
+    // ready the general program draws.
+    if (built) mixVariants_.prepare(mixVariantKey(compositingParams()), fullscreenTriangle);
     readback_.create();
     grid_.gridW = 0;
     grid_.gridH = 0;
@@ -27,6 +31,7 @@ bool PaneFill::initEffectGL() {
 void PaneFill::releaseEffectGL() {
     analyzeProgram_.release();
     mixProgram_.release();
+    mixVariants_.release();
     analysisTarget_.release();
     labelTexture_.release();
     readback_.release();
@@ -70,15 +75,25 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     if (collected != 0) updateWindows(collected);
     bindHostTarget();
 
+    const CompositingParams params = compositingParams();
     MixUniforms mix;
-    packMixUniforms(finder_.slots(), frameCounter_, compositingParams(), grid_.outW, grid_.outH,
-                    grid_.gridW, videoAspect(below, grid_.outW, grid_.outH), mix);
+    packMixUniforms(finder_.slots(), frameCounter_, params, grid_.outW, grid_.outH, grid_.gridW,
+                    videoAspect(below, grid_.outW, grid_.outH), mix);
     const auto dstUV = qx::textureMaxUV(below);
     const auto srcUV = qx::textureMaxUV(frameClip);
     mix.dstUV = {dstUV.first, dstUV.second};
     mix.srcUV = {srcUV.first, srcUV.second};
-    drawCompositing(mixProgram_, fullscreenTriangle,
-                    MixTextures{below->Handle, frameClip->Handle, labelTexture_.id}, mix);
+    const MixTextures textures{below->Handle, frameClip->Handle, labelTexture_.id};
+    qx::Program* base = nullptr;
+    qx::Program* window = nullptr;
+    if (mixVariants_.find(mixVariantKey(params), base, window)) {
+        WindowAreas areas;
+        findWindowAreas(mix.slots, mix.out, params.showNumbers, areas);
+        drawCompositingSplit(*base, *window, fullscreenTriangle, textures, mix, areas,
+                             static_cast<int>(vp.x), static_cast<int>(vp.y));
+    } else {
+        drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);
+    }
 
     ++frameCounter_;
 }

@@ -22,6 +22,41 @@ uniform vec2 uGrid; // split source columns, rows
 uniform vec4 uDet;  // mode, threshold, show numbers
 uniform vec4 uOut;  // output width, height; video aspect; analysis cell width in pixels
 
+// A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
+// PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
+// settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
+// the pixels that no window's box reaches. PF_NUMBER_LIST takes the outlines and numbers of the
+// slots listed in uNumberSlot only, in that order, for the pixels no other slot's marks reach.
+#ifdef PF_MODE
+#define MODE PF_MODE
+#else
+#define MODE int(uDet.x + 0.5)
+#endif
+#ifdef PF_FIT
+#define FIT PF_FIT
+#else
+#define FIT int(uOpt.x + 0.5)
+#endif
+#ifdef PF_MAPPING
+#define MAPPING PF_MAPPING
+#else
+#define MAPPING int(uOpt.y + 0.5)
+#endif
+#ifdef PF_OUTSIDE
+#define OUTSIDE PF_OUTSIDE
+#else
+#define OUTSIDE int(uOpt.z + 0.5)
+#endif
+#ifdef PF_NUMBERS
+#define SHOW_NUMBERS (PF_NUMBERS != 0)
+#else
+#define SHOW_NUMBERS (uDet.z > 0.5)
+#endif
+#ifdef PF_NUMBER_LIST
+uniform int uNumberSlot[12];
+uniform int uNumberSlots;
+#endif
+
 const vec4 kOutline = vec4(1.0, 0.82, 0.0, 1.0);
 
 // 3 × 5 pixel font; bit 14 is the top-left pixel, rows run top to bottom.
@@ -37,7 +72,7 @@ float band(float e0, float e1, float x) {
 }
 
 float isWindow(vec4 c) {
-    int m = int(uDet.x + 0.5);
+    int m = MODE;
     float th = uDet.y;
     if (m == 0) return 1.0 - c.a;
     if (c.a < 0.02) return 0.0;
@@ -108,8 +143,8 @@ int claimingWindow(vec2 P) {
 }
 
 vec4 windowFill(int s, vec2 P, float win) {
-    int map = int(uOpt.y + 0.5);
-    int fit = int(uOpt.x + 0.5);
+    int map = MAPPING;
+    int fit = FIT;
     vec2 vuv;
     if (map == 1) {
         vuv = vUV;
@@ -186,12 +221,16 @@ void main() {
     vec4 below = texture(uDst, vUV * uDstUV);
     vec4 frm = texture(uSrc, vUV * uSrcUV);
     float win = isWindow(frm);
-    vec4 frame = int(uDet.x + 0.5) == 0 ? frm : frm * (1.0 - win);
-    int outside = int(uOpt.z + 0.5);
+    vec4 frame = MODE == 0 ? frm : frm * (1.0 - win);
+    int outside = OUTSIDE;
 
     vec4 res = frame;
     if (win > 0.002) {
+#ifdef PF_NO_WINDOWS
+        int lab = 0;
+#else
         int lab = claimingWindow(P);
+#endif
         vec4 fill = vec4(0.0);
         if (lab > 0) {
             fill = windowFill(lab - 1, P, win);
@@ -207,10 +246,16 @@ void main() {
         res = frame + vec4(0.0, 0.0, 0.0, 1.0) * (1.0 - frame.a);
     }
 
-    if (uDet.z > 0.5) {
+    if (SHOW_NUMBERS) {
+#ifdef PF_NUMBER_LIST
+        for (int k = 0; k < uNumberSlots; ++k) {
+            res = drawOutlineAndNumber(uNumberSlot[k], P, res);
+        }
+#else
         for (int s = 0; s < 12; ++s) {
             if (uE[s].z >= 0.5) res = drawOutlineAndNumber(s, P, res);
         }
+#endif
     }
     fragColor = mix(below, res, clamp(uOpt.w, 0.0, 1.0));
 }

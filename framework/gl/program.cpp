@@ -18,51 +18,80 @@ std::string infoLog(Getter getter, GLuint object) {
     return info.data();
 }
 
-} // namespace
-
-GLuint Program::compileStage(GLenum type, const std::string& source) {
+GLuint compiledStage(GLenum type, const std::string& source) {
     GLuint shader = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok) return shader;
-    log_ += infoLog(glGetShaderInfoLog, shader);
-    glDeleteShader(shader);
-    return 0;
+    return shader;
 }
+
+bool backgroundCompiling() {
+    return GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile;
+}
+
+} // namespace
 
 bool Program::build(const std::string& vertexSource, const std::string& fragmentSource,
                     const char* name) {
+    start(vertexSource, fragmentSource, name);
+    return finish();
+}
+
+void Program::start(const std::string& vertexSource, const std::string& fragmentSource,
+                    const char* name) {
     release();
     log_.clear();
-    GLuint vertex = compileStage(GL_VERTEX_SHADER, vertexSource);
-    if (!vertex) {
-        logToHost("QovexiaKit shader '%s' failed: %s", name, log_.c_str());
-        return false;
-    }
-    GLuint fragment = compileStage(GL_FRAGMENT_SHADER, fragmentSource);
-    if (!fragment) {
-        glDeleteShader(vertex);
-        logToHost("QovexiaKit shader '%s' failed: %s", name, log_.c_str());
-        return false;
-    }
+    name_ = name;
+    vertex_ = compiledStage(GL_VERTEX_SHADER, vertexSource);
+    fragment_ = compiledStage(GL_FRAGMENT_SHADER, fragmentSource);
     program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
+    glAttachShader(program_, vertex_);
+    glAttachShader(program_, fragment_);
     glLinkProgram(program_);
-    glDetachShader(program_, vertex);
-    glDetachShader(program_, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    state_ = State::Pending;
+}
 
+Program::State Program::poll() {
+    if (state_ != State::Pending) return state_;
+    if (backgroundCompiling()) {
+        GLint done = GL_FALSE;
+        glGetProgramiv(program_, GL_COMPLETION_STATUS_KHR, &done);
+        if (!done) return state_;
+    }
+    finish();
+    return state_;
+}
+
+// Reads the outcome of start, waiting for the driver if it is still at work, and keeps only the
+// program object.
+bool Program::finish() {
+    GLint vertexOk = GL_FALSE;
+    GLint fragmentOk = GL_FALSE;
+    glGetShaderiv(vertex_, GL_COMPILE_STATUS, &vertexOk);
+    if (!vertexOk) log_ += infoLog(glGetShaderInfoLog, vertex_);
+    if (vertexOk) {
+        glGetShaderiv(fragment_, GL_COMPILE_STATUS, &fragmentOk);
+        if (!fragmentOk) log_ += infoLog(glGetShaderInfoLog, fragment_);
+    }
     GLint linked = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (vertexOk && fragmentOk) glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    glDetachShader(program_, vertex_);
+    glDetachShader(program_, fragment_);
+    glDeleteShader(vertex_);
+    glDeleteShader(fragment_);
+    vertex_ = 0;
+    fragment_ = 0;
+    state_ = linked ? State::Ready : State::Failed;
     if (linked) return true;
-    const std::string info = infoLog(glGetProgramInfoLog, program_);
-    log_ += info;
-    logToHost("QovexiaKit program '%s' link failed: %s", name, info.c_str());
+
+    if (!vertexOk || !fragmentOk) {
+        logToHost("QovexiaKit shader '%s' failed: %s", name_.c_str(), log_.c_str());
+    } else {
+        const std::string info = infoLog(glGetProgramInfoLog, program_);
+        log_ += info;
+        logToHost("QovexiaKit program '%s' link failed: %s", name_.c_str(), info.c_str());
+    }
     glDeleteProgram(program_);
     program_ = 0;
     return false;
@@ -77,8 +106,13 @@ GLint Program::uniform(const char* name) {
 }
 
 void Program::release() {
+    if (vertex_) glDeleteShader(vertex_);
+    if (fragment_) glDeleteShader(fragment_);
     if (program_) glDeleteProgram(program_);
+    vertex_ = 0;
+    fragment_ = 0;
     program_ = 0;
+    state_ = State::Empty;
     uniforms_.clear();
 }
 

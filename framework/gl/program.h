@@ -18,6 +18,18 @@ public:
     bool build(const std::string& vertexSource, const std::string& fragmentSource,
                const char* name);
 
+    enum class State { Empty, Pending, Ready, Failed };
+
+    // Releases any current program and starts compiling and linking without asking for the
+    // result. Where the driver compiles in the background (GL_KHR_parallel_shader_compile or
+    // GL_ARB_parallel_shader_compile) this returns before the work is done.
+    void start(const std::string& vertexSource, const std::string& fragmentSource,
+               const char* name);
+
+    // Pending while the driver is still compiling (asked without waiting), else the outcome of
+    // the last start: Ready, or Failed, logged once as build logs it. Empty before any start.
+    State poll();
+
     // Location of a uniform of the current program; each name is asked of GL once per built
     // program, and -1 (not present) is cached like any other answer.
     GLint uniform(const char* name);
@@ -29,10 +41,14 @@ public:
     const std::string& log() const { return log_; }
 
 private:
-    GLuint compileStage(GLenum type, const std::string& source);
+    bool finish();
 
     std::string log_;
+    std::string name_;
     GLuint program_ = 0;
+    GLuint vertex_ = 0;
+    GLuint fragment_ = 0;
+    State state_ = State::Empty;
     // Looked up by const char* without building a string, so steady frames allocate nothing.
     std::map<std::string, GLint, std::less<>> uniforms_;
 };

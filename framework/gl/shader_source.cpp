@@ -15,7 +15,12 @@ std::string fullscreenVertexSource() {
 }
 
 std::string fragmentSource(const char* body, bool withPrelude) {
+    return fragmentSource(body, withPrelude, std::string());
+}
+
+std::string fragmentSource(const char* body, bool withPrelude, const std::string& definitions) {
     std::string source(kVersionLine);
+    source += definitions;
     if (withPrelude) source += shaders::qx_prelude;
     source += body;
     return source;

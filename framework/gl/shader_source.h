@@ -11,4 +11,8 @@ std::string fullscreenVertexSource();
 // with a newline).
 std::string fragmentSource(const char* body, bool withPrelude);
 
+// The same with the given lines (preprocessor definitions, each ending in a newline) right after
+// the version line.
+std::string fragmentSource(const char* body, bool withPrelude, const std::string& definitions);
+
 } // namespace qx

@@ -1,0 +1,110 @@
+#include "mix_variants.h"
+
+#include "gl/render_target.h"
+#include "gl/shader_source.h"
+#include "panefill_effect_shaders.h"
+
+#include <algorithm>
+
+namespace panefill {
+
+MixVariantKey mixVariantKey(const CompositingParams& params) {
+    MixVariantKey key;
+    key.windowFrom = std::clamp(params.windowFrom, 0, 3);
+    key.fit = std::clamp(params.slots.fit, 0, 2);
+    key.mapping = std::clamp(params.mapping, 0, 2);
+    key.outside = std::clamp(params.outside, 0, 2);
+    key.numbers = params.showNumbers;
+    return key;
+}
+
+std::string mixDefinitions(const MixVariantKey& key, bool withWindows) {
+    std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
+                        "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";
+    if (!withWindows) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
+    lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
+             std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
+             (key.numbers ? "1" : "0") + "\n";
+    if (key.numbers) lines += "#define PF_NUMBER_LIST\n";
+    return lines;
+}
+
+qx::Program& MixVariants::baseProgram(const MixVariantKey& key) {
+    return base_[size_t(key.windowFrom * 3 + key.outside)];
+}
+
+qx::Program& MixVariants::windowProgram(const MixVariantKey& key) {
+    const int index =
+        (((key.windowFrom * 3 + key.fit) * 3 + key.mapping) * 3 + key.outside) * 2 + key.numbers;
+    return window_[size_t(index)];
+}
+
+void MixVariants::start(qx::Program& program, const MixVariantKey& key, bool withWindows) {
+    program.start(qx::fullscreenVertexSource(),
+                  qx::fragmentSource(shaders::panefill_mix, true, mixDefinitions(key, withWindows)),
+                  withWindows ? "panefill-mix-window" : "panefill-mix-base");
+}
+
+bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
+    qx::Program* programs[2] = {&baseProgram(key), &windowProgram(key)};
+    start(*programs[0], key, false);
+    start(*programs[1], key, true);
+
+    // The driver may generate code for the texture formats and filters it sees, so the draw
+    // uses those the effect meets: RGBA8 pictures filtered linearly, R8 labels nearest.
+    qx::RenderTarget target;
+    qx::Texture picture;
+    qx::Texture labels;
+    const uint8_t texel[4] = {0, 0, 0, 0};
+    picture.create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, true, false, true);
+    labels.create(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texel, false, false, true);
+    const bool drawable = target.ensure(1, 1, GL_RGBA8, false);
+    bool built = true;
+    for (qx::Program* program : programs) {
+        if (program->poll() != qx::Program::State::Ready) {
+            built = false;
+            continue;
+        }
+        if (!drawable) continue;
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, 1, 1);
+        glUseProgram(program->id());
+        const GLuint textures[3] = {picture.id, picture.id, labels.id};
+        for (int unit = 0; unit < 3; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+            glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        }
+        glUniform1i(program->uniform("uDst"), 0);
+        glUniform1i(program->uniform("uSrc"), 1);
+        glUniform1i(program->uniform("uLabel"), 2);
+        triangle.draw();
+    }
+    glFinish();
+    for (int unit = 2; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.release();
+    picture.release();
+    labels.release();
+    return built;
+}
+
+bool MixVariants::find(const MixVariantKey& key, qx::Program*& base, qx::Program*& window) {
+    base = &baseProgram(key);
+    window = &windowProgram(key);
+    if (base->poll() == qx::Program::State::Empty) start(*base, key, false);
+    if (window->poll() == qx::Program::State::Empty) start(*window, key, true);
+    return base->poll() == qx::Program::State::Ready && window->poll() == qx::Program::State::Ready;
+}
+
+void MixVariants::release() {
+    for (qx::Program& p : base_)
+        p.release();
+    for (qx::Program& p : window_)
+        p.release();
+}
+
+} // namespace panefill

@@ -1,0 +1,59 @@
+// The compositing program specialised on the settings that decide its branches: per set of
+// settings a base program, drawn over the whole output, that leaves out the window path and the
+// marks, and a window program, drawn over the window areas only. Both come from the same source
+// as the general program and give the same pixels where they are drawn.
+#pragma once
+
+#include "compositing_pass.h"
+#include "gl/fullscreen_triangle.h"
+#include "gl/program.h"
+
+#include <array>
+#include <string>
+
+namespace panefill {
+
+// The settings compiled into a specialised program.
+struct MixVariantKey {
+    int windowFrom = 0; // 0 alpha, 1 black, 2 white, 3 green
+    int fit = 0;        // 0 cover, 1 contain, 2 stretch
+    int mapping = 0;    // 0 each window, 1 across frame, 2 split source
+    int outside = 0;    // 0 transparent, 1 video below, 2 black
+    bool numbers = false;
+};
+
+// The key of the parameter values; values outside the lists are limited to them, as the
+// options are.
+MixVariantKey mixVariantKey(const CompositingParams& params);
+
+// The preprocessor lines of the window program (withWindows) or the base program of key.
+std::string mixDefinitions(const MixVariantKey& key, bool withWindows);
+
+// Every specialised program, each built when first asked for.
+// Ownership: owns its programs; released only by release(). Thread-safety: render thread.
+class MixVariants {
+public:
+    // Builds both programs of key, waiting for them, and draws each once into a 1 × 1 target,
+    // so that a driver that generates code at a program's first draw does it now. Returns whether
+    // both were built; a failure is logged with the program's name. Leaves framebuffer 0 bound,
+    // no program in use and texture units 0..2 empty.
+    bool prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle);
+
+    // Whether both programs of key are ready to draw, and the programs. Starts building those
+    // not yet started and never waits where the driver compiles in the background; until both
+    // are ready (and forever after a failure) the caller draws with the general program.
+    bool find(const MixVariantKey& key, qx::Program*& base, qx::Program*& window);
+
+    void release();
+
+private:
+    qx::Program& baseProgram(const MixVariantKey& key);
+    qx::Program& windowProgram(const MixVariantKey& key);
+    void start(qx::Program& program, const MixVariantKey& key, bool withWindows);
+
+    // Base programs by window mode and outside; window programs by every field of the key.
+    std::array<qx::Program, 4 * 3> base_;
+    std::array<qx::Program, 4 * 3 * 3 * 3 * 2> window_;
+};
+
+} // namespace panefill

@@ -1,0 +1,40 @@
+// Where the compositing program's window path and marks can touch the output: per drawn slot, a
+// rectangle of output pixels that holds every pixel its window can claim and, with outlines and
+// numbers shown, every pixel its marks can reach. Pure C++, no GL.
+#pragma once
+
+#include "slot_uniforms.h"
+
+#include <array>
+
+namespace panefill {
+
+// Output pixels x0 <= x < x1, y0 <= y < y1, counted from the bottom-left corner.
+struct PixelRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+};
+
+// One rectangle and the drawn slots, in increasing order, whose outlines and numbers can reach
+// into it (none when they are not shown).
+struct WindowArea {
+    PixelRect rect;
+    std::array<int, kWindowSlots> markSlots{};
+    int markCount = 0;
+};
+
+struct WindowAreas {
+    std::array<WindowArea, kWindowSlots> areas{};
+    int count = 0;
+};
+
+// The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis
+// cells are out[3] pixels wide, limited to the output. Each rectangle has a margin of two pixels
+// beyond the reach worked out in double precision; a slot whose reach is not finite gets the
+// whole output. Allocates nothing.
+void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
+                     WindowAreas& areas);
+
+} // namespace panefill

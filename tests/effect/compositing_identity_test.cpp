@@ -1,0 +1,321 @@
+// The specialised compositing programs, drawn as a full-screen base pass plus the window areas,
+// against the general program: every case must read back bit for bit the same.
+#include "compositing_pass.h"
+#include "effect_gl_test.h"
+#include "gl/shader_source.h"
+#include "gl/texture.h"
+#include "input_texture.h"
+#include "mix_variants.h"
+#include "output_target.h"
+#include "panefill_effect_shaders.h"
+#include "window_areas.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace panefill {
+namespace {
+
+using test::picture;
+using test::Rgba8;
+
+enum WindowFrom { kAlpha, kBlack, kWhite, kGreen };
+enum Fit { kCover, kContain, kStretch };
+enum Mapping { kEachWindow, kAcrossFrame, kSplitSource };
+enum Outside { kTransparent, kVideoBelow, kBlackOutside };
+
+struct IdentityCase {
+    const char* what;
+    int windowFrom;
+    int fit;
+    int mapping;
+    int outside;
+    bool numbers;
+    bool followRotation = true;
+    bool follow3D = true;
+    float opacity = 1;
+    int w = 317;
+    int h = 179;
+    int originX = 0; // the viewport's corner inside a larger target
+    int originY = 0;
+    qxhost::OutputFormat format = qxhost::OutputFormat::Rgba32F;
+};
+
+constexpr int kGridW = 32;
+
+// One window of the scene: centre (y up) and half size in output pixels, turn in radians.
+struct SceneWindow {
+    int slot;
+    double cx, cyUp, hw, hh, angle;
+    bool perspective;
+    bool drawn;
+};
+
+// Upright, turned, in perspective, half off the output, two a few pixels apart, a small one
+// whose number is larger than itself and one that is tracked but not drawn.
+std::vector<SceneWindow> sceneWindows(int w, int h) {
+    const double gap = 3;
+    const double hw0 = 0.12 * w;
+    const double hw3 = 0.06 * w;
+    return {
+        {0, 0.2 * w, 0.3 * h, hw0, 0.15 * h, 0, false, true},
+        {3, 0.2 * w + hw0 + gap + hw3, 0.3 * h, hw3, 0.1 * h, 0, false, true},
+        {1, 0.5 * w, 0.28 * h, 0.08 * w, 0.12 * h, 0.35, false, true},
+        {2, 0.75 * w, 0.6 * h, 0.13 * w, 0.2 * h, -0.1, true, true},
+        {4, 0.97 * w, 0.1 * h, 0.08 * w, 0.1 * h, -0.2, false, true},
+        {5, 0.5 * w, 0.85 * h, 0.05 * w, 0.06 * h, 0, false, false},
+        {6, 0.42 * w, 0.7 * h, 0.07 * w, 0.1 * h, 1.2, false, true},
+        {11, 0.12 * w, 0.8 * h, 8, 6, 0.1, false, true},
+    };
+}
+
+// Pixels beyond the window's edge (negative inside), in the window's own turned frame.
+double edgeDistance(const SceneWindow& win, double x, double y) {
+    const double dx = x - win.cx;
+    const double dy = y - win.cyUp;
+    const double c = std::cos(win.angle), s = std::sin(win.angle);
+    const double u = c * dx + s * dy, v = -s * dx + c * dy;
+    return std::max(std::abs(u) - win.hw, std::abs(v) - win.hh);
+}
+
+class CompositingIdentity : public test::EffectGlTest,
+                            public ::testing::WithParamInterface<IdentityCase> {
+protected:
+    void SetUp() override {
+        test::EffectGlTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(general.build(qx::fullscreenVertexSource(),
+                                  qx::fragmentSource(shaders::panefill_mix, true), "panefill-mix"))
+            << general.log();
+        triangle.create();
+    }
+
+    void TearDown() override {
+        general.release();
+        variants.release();
+        triangle.release();
+        below.release();
+        frameClip.release();
+        out.release();
+        labels.release();
+    }
+
+    // The frame clip for the case's window mode: every window of the scene, soft-edged over two
+    // pixels, in the mode's key (a hole for alpha), a hole that no window claims, and rows of
+    // nearly clear and half transparent pixels.
+    void makeScene(const IdentityCase& c) {
+        const std::vector<SceneWindow> windows = sceneWindows(c.w, c.h);
+        const Rgba8 frame{120, 60, 200, 255};
+        const Rgba8 key = c.windowFrom == kBlack   ? Rgba8{0, 0, 0, 255}
+                          : c.windowFrom == kWhite ? Rgba8{255, 255, 255, 255}
+                          : c.windowFrom == kGreen ? Rgba8{0, 255, 0, 255}
+                                                   : Rgba8{0, 0, 0, 0};
+        const std::vector<uint8_t> clip = picture(c.w, c.h, [&](int x, int y) {
+            double weight = 0;
+            for (const SceneWindow& win : windows) {
+                const double d = edgeDistance(win, x + 0.5, y + 0.5);
+                weight = std::max(weight, std::clamp(0.5 - d / 2, 0.0, 1.0));
+            }
+            const double dx = x - 0.05 * c.w, dy = y - 0.95 * c.h;
+            if (dx * dx + dy * dy < 36) weight = 1;
+            Rgba8 p;
+            for (int k = 0; k < 4; ++k)
+                p[k] = uint8_t(std::lround(frame[k] + (key[k] - frame[k]) * weight));
+            if (y % 17 == 0) return Rgba8{1, 1, 1, 3};
+            if (y % 23 == 0)
+                return Rgba8{uint8_t(p[0] / 2), uint8_t(p[1] / 2), uint8_t(p[2] / 2), 128};
+            return p;
+        });
+        std::string error;
+        ASSERT_TRUE(frameClip.create(clip.data(), c.w, c.h, &error)) << error;
+        const std::vector<uint8_t> video = test::videoPicture();
+        ASSERT_TRUE(below.create(video.data(), test::kVideoSize, test::kVideoSize, &error))
+            << error;
+
+        // Labels on the cells whose centre lies 3 pixels or more inside a drawn window, so that
+        // the edges need the neighbour rule; a few cells carry numbers out of range, of a window
+        // far away or of the window that is not drawn.
+        gridH = int(std::lround(double(kGridW) * c.h / c.w));
+        const double cellW = double(c.w) / kGridW, cellH = double(c.h) / gridH;
+        std::vector<uint8_t> bytes(size_t(kGridW) * gridH, 0);
+        for (int r = 0; r < gridH; ++r) {
+            for (int col = 0; col < kGridW; ++col) {
+                uint8_t& label = bytes[size_t(r) * kGridW + col];
+                for (const SceneWindow& win : windows) {
+                    if (edgeDistance(win, (col + 0.5) * cellW, (r + 0.5) * cellH) < -3)
+                        label = uint8_t(win.slot + 1);
+                }
+                if ((r * 7 + col * 3) % 41 == 0)
+                    label = (col % 3 == 0) ? 13 : col % 3 == 1 ? 200 : 6;
+                if (r == gridH / 2 && col == 2) label = 3;
+            }
+        }
+        labels.create(kGridW, gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, bytes.data(), false, false,
+                      true);
+
+        for (const SceneWindow& win : windows) {
+            WindowTrack& t = slots[win.slot];
+            t.active = true;
+            t.missed = win.drawn ? 0 : 1;
+            t.centre[0] = win.cx;
+            t.centre[1] = c.h - win.cyUp;
+            t.halfSize[0] = win.hw;
+            t.halfSize[1] = win.hh;
+            t.angle = -win.angle; // the tracker's y points down
+            t.lastFrame = counter;
+            t.faceSize[0] = win.hw * 1.3;
+            t.faceSize[1] = win.hh;
+            if (win.perspective) {
+                const double corners[4][2] = {{-0.6, -1}, {0.7, -0.9}, {1, 1}, {-1, 0.95}};
+                t.quadTracked = true;
+                t.perspective = 1;
+                std::memcpy(t.corners, corners, sizeof corners);
+            }
+        }
+        for (int s = 0; s < kWindowSlots; ++s) {
+            params.slots.frames[s] = {1.0f + 0.15f * float(s % 4), 0.05f * float(s % 3 - 1),
+                                      -0.04f * float(s % 2), float(s % 5)};
+        }
+        params.windowFrom = c.windowFrom;
+        params.threshold = 0.45f;
+        params.showNumbers = c.numbers;
+        params.mapping = c.mapping;
+        params.outside = c.outside;
+        params.opacity = c.opacity;
+        params.splitColumns = 3;
+        params.splitRows = 2;
+        params.slots.fit = c.fit;
+        params.slots.followRotation = c.followRotation;
+        params.slots.follow3D = c.followRotation && c.follow3D;
+    }
+
+    // The target cleared to one colour, the viewport at the case's corner.
+    void startDraw(const IdentityCase& c) {
+        glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
+        glViewport(c.originX, c.originY, c.w, c.h);
+    }
+
+    std::vector<float> readBack() {
+        glUseProgram(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (out.format == qxhost::OutputFormat::Rgba32F) return out.readRgba32F();
+        const std::vector<uint8_t> bytes = out.readRgba8();
+        return std::vector<float>(bytes.begin(), bytes.end());
+    }
+
+    qx::Program general;
+    MixVariants variants;
+    qx::FullscreenTriangle triangle;
+    qxhost::InputTexture below;
+    qxhost::InputTexture frameClip;
+    qxhost::OutputTarget out;
+    qx::Texture labels;
+    WindowSlots slots;
+    CompositingParams params;
+    uint64_t counter = 5;
+    int gridH = 0;
+};
+
+TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
+    const IdentityCase c = GetParam();
+    makeScene(c);
+    if (HasFatalFailure()) return;
+    std::string error;
+    ASSERT_TRUE(out.create(c.w + c.originX + 3, c.h + c.originY + 2, c.format, &error)) << error;
+
+    MixUniforms u;
+    packMixUniforms(slots, counter, params, c.w, c.h, kGridW, 1.6, u);
+    const MixTextures textures{below.handle, frameClip.handle, labels.id};
+
+    out.clear(0.25f, 0.5f, 0.75f, 1);
+    startDraw(c);
+    drawCompositing(general, triangle, textures, u);
+    const std::vector<float> expected = readBack();
+
+    const MixVariantKey key = mixVariantKey(params);
+    ASSERT_TRUE(variants.prepare(key, triangle));
+    qx::Program* base = nullptr;
+    qx::Program* window = nullptr;
+    ASSERT_TRUE(variants.find(key, base, window));
+    WindowAreas areas;
+    findWindowAreas(u.slots, u.out, params.showNumbers, areas);
+    EXPECT_EQ(areas.count, 7) << "every drawn window has an area";
+    out.clear(0.25f, 0.5f, 0.75f, 1);
+    startDraw(c);
+    drawCompositingSplit(*base, *window, triangle, textures, u, areas, c.originX, c.originY);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    const std::vector<float> actual = readBack();
+
+    ASSERT_EQ(actual.size(), expected.size());
+    size_t differing = 0;
+    size_t first = actual.size();
+    for (size_t i = 0; i < actual.size(); i += 4) {
+        if (std::memcmp(&actual[i], &expected[i], 4 * sizeof(float)) != 0) {
+            if (first == actual.size()) first = i / 4;
+            ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0u) << c.what << ": first differing pixel (" << first % out.width << ", "
+                             << first / out.width << ")";
+
+    // Areas cut to their lower-left quarter leave window pixels to the base program, and the
+    // comparison sees it.
+    WindowAreas cut = areas;
+    for (int i = 0; i < cut.count; ++i) {
+        PixelRect& r = cut.areas[i].rect;
+        r.x1 = (r.x0 + r.x1) / 2;
+        r.y1 = (r.y0 + r.y1) / 2;
+    }
+    out.clear(0.25f, 0.5f, 0.75f, 1);
+    startDraw(c);
+    drawCompositingSplit(*base, *window, triangle, textures, u, cut, c.originX, c.originY);
+    EXPECT_NE(readBack(), expected) << c.what << ": areas cut short";
+
+    // The scene reaches every path: some pixels show a window's fill, which the frame colour
+    // and the video's blue tell apart.
+    int videoPixels = 0;
+    for (size_t i = 0; i < expected.size(); i += 4)
+        videoPixels +=
+            std::abs(expected[i + 2] -
+                     (c.format == qxhost::OutputFormat::Rgba32F ? 128.0f / 255 : 128.0f)) < 1e-3f;
+    EXPECT_GT(videoPixels, c.opacity < 1 ? 0 : 1000) << c.what;
+}
+
+using F = qxhost::OutputFormat;
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CompositingIdentity,
+    ::testing::Values(
+        IdentityCase{"alpha, defaults", kAlpha, kCover, kEachWindow, kTransparent, false},
+        IdentityCase{"black key", kBlack, kCover, kEachWindow, kTransparent, false},
+        IdentityCase{"white key", kWhite, kContain, kEachWindow, kVideoBelow, false},
+        IdentityCase{"green key", kGreen, kStretch, kEachWindow, kBlackOutside, true},
+        IdentityCase{"contain", kAlpha, kContain, kEachWindow, kTransparent, false},
+        IdentityCase{"stretch", kAlpha, kStretch, kEachWindow, kTransparent, false},
+        IdentityCase{"across frame, cover", kAlpha, kCover, kAcrossFrame, kTransparent, false},
+        IdentityCase{"across frame, contain", kAlpha, kContain, kAcrossFrame, kBlackOutside, false},
+        IdentityCase{"split source, cover", kAlpha, kCover, kSplitSource, kTransparent, false},
+        IdentityCase{"split source, stretch", kBlack, kStretch, kSplitSource, kVideoBelow, false},
+        IdentityCase{"video below", kAlpha, kCover, kEachWindow, kVideoBelow, false},
+        IdentityCase{"black outside", kAlpha, kCover, kEachWindow, kBlackOutside, false},
+        IdentityCase{"numbers", kAlpha, kCover, kEachWindow, kTransparent, true},
+        IdentityCase{"heaviest: numbers, split source, contain, video below, opacity 0.7", kAlpha,
+                     kContain, kSplitSource, kVideoBelow, true, true, true, 0.7f},
+        IdentityCase{"upright boxes: no follow rotation", kAlpha, kCover, kEachWindow, kTransparent,
+                     true, false},
+        IdentityCase{"flat: no 3D follow", kWhite, kContain, kEachWindow, kTransparent, true, true,
+                     false},
+        IdentityCase{"8-bit target, defaults", kAlpha, kCover, kEachWindow, kTransparent, false,
+                     true, true, 1, 317, 179, 0, 0, F::Rgba8},
+        IdentityCase{"8-bit target, numbers, opacity 0.5", kGreen, kCover, kSplitSource,
+                     kVideoBelow, true, true, true, 0.5f, 317, 179, 0, 0, F::Rgba8},
+        IdentityCase{"viewport not at the origin, 641 x 359", kAlpha, kCover, kEachWindow,
+                     kVideoBelow, true, true, true, 1, 641, 359, 5, 3},
+        IdentityCase{"tall 97 x 211", kBlack, kStretch, kAcrossFrame, kTransparent, true, true,
+                     true, 1, 97, 211}),
+    [](const ::testing::TestParamInfo<IdentityCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+} // namespace
+} // namespace panefill
