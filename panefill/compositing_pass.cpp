@@ -75,11 +75,13 @@ void drawCompositingSplit(qx::Program& base, qx::Program& window,
     glEnable(GL_SCISSOR_TEST);
     for (int i = 0; i < areas.count; ++i) {
         const WindowArea& a = areas.areas[i];
-        glScissor(originX + a.rect.x0, originY + a.rect.y0, a.rect.x1 - a.rect.x0,
-                  a.rect.y1 - a.rect.y0);
         if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
         glUniform1i(markCount, a.markCount);
-        triangle.draw();
+        for (int k = 0; k < a.rectCount; ++k) {
+            const PixelRect& r = a.rects[k];
+            glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            triangle.draw();
+        }
     }
     glDisable(GL_SCISSOR_TEST);
 }

@@ -60,7 +60,7 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
 // The same pixels drawn by two programs specialised on the settings (mix_variants.h): base over
-// the whole viewport, then window over each of areas, under a scissor rectangle but with the same
+// the whole viewport, then window over each rectangle of areas, under a scissor but with the same
 // full-screen triangle, so that every pixel gets the same interpolated position as in the one
 // draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel that
 // two areas share is drawn twice with the same result. Leaves the scissor test off and the

@@ -11,28 +11,9 @@ namespace {
 constexpr double kMargin = 2;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
-// Half extents, along the output's axes, of the box of half size (lx, ly) in a slot's turned
-// frame. The program turns output offsets d into that frame by (c·d.x + s·d.y, −s·d.x + c·d.y);
-// the inverse of that matrix is the transpose divided by c² + s².
-bool turnedReach(double c, double s, double lx, double ly, double& hx, double& hy) {
-    const double det = c * c + s * s;
-    if (!(det > 0.5) || !std::isfinite(det)) return false;
-    hx = (std::fabs(c) * lx + std::fabs(s) * ly) / det;
-    hy = (std::fabs(s) * lx + std::fabs(c) * ly) / det;
-    return std::isfinite(hx) && std::isfinite(hy);
-}
-
-PixelRect rectAround(double cx, double cy, double hx, double hy, int w, int h) {
-    const auto side = [](double lo, double limit) {
-        return int(std::clamp(lo, 0.0, double(limit)));
-    };
-    if (!std::isfinite(cx - hx) || !std::isfinite(cx + hx) || !std::isfinite(cy - hy) ||
-        !std::isfinite(cy + hy)) {
-        return {0, 0, w, h};
-    }
-    return {side(std::floor(cx - hx - kMargin), w), side(std::floor(cy - hy - kMargin), h),
-            side(std::ceil(cx + hx + kMargin), w), side(std::ceil(cy + hy + kMargin), h)};
-}
+struct Point {
+    double x, y;
+};
 
 bool empty(const PixelRect& r) {
     return r.x0 >= r.x1 || r.y0 >= r.y1;
@@ -48,14 +29,65 @@ bool overlap(const PixelRect& a, const PixelRect& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// The box grown by 0.35 of a cell plus one pixel: nothing beyond it is claimed by the slot.
-PixelRect claimRect(const SlotUniforms& u, int s, double cell, int w, int h) {
-    const double ex = std::max(double(u.e[s][0]), 1.0);
-    const double ey = std::max(double(u.e[s][1]), 1.0);
-    const double grow = 0.35 * cell + 1;
-    double hx, hy;
-    if (!turnedReach(u.c[s][2], u.c[s][3], ex + grow, ey + grow, hx, hy)) return {0, 0, w, h};
-    return rectAround(u.c[s][0], u.c[s][1], hx, hy, w, h);
+// Pixels whose centres lie within x0..x1, y0..y1 grown by the margin, limited to the output.
+PixelRect pixelsOver(double x0, double y0, double x1, double y1, int w, int h) {
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        return {0, 0, w, h};
+    }
+    const auto side = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+    return {side(std::floor(x0 - kMargin), w), side(std::floor(y0 - kMargin), h),
+            side(std::ceil(x1 + kMargin), w), side(std::ceil(y1 + kMargin), h)};
+}
+
+// The corners of the box |l| < (lx, ly) of slot s in output pixels. The program turns output
+// offsets d into the slot's frame by (c·d.x + s·d.y, −s·d.x + c·d.y); the inverse of that matrix
+// is its transpose divided by c² + s². False when the turn is not a usable rotation.
+bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corner)[4]) {
+    const double c = u.c[s][2];
+    const double sn = u.c[s][3];
+    const double det = c * c + sn * sn;
+    if (!(det > 0.5) || !std::isfinite(det) || !std::isfinite(lx) || !std::isfinite(ly)) {
+        return false;
+    }
+    const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        const double a = signs[k][0] * lx;
+        const double b = signs[k][1] * ly;
+        corner[k] = {u.c[s][0] + (c * a - sn * b) / det, u.c[s][1] + (sn * a + c * b) / det};
+    }
+    return true;
+}
+
+// Cuts the quadrilateral into bands of equal height and adds one rectangle per band: the
+// extreme x of the corners within the band and of the edges where they cross its borders.
+void addBands(const Point (&corner)[4], int w, int h, WindowArea& area) {
+    double yLow = corner[0].y, yHigh = corner[0].y;
+    for (const Point& p : corner) {
+        yLow = std::min(yLow, p.y);
+        yHigh = std::max(yHigh, p.y);
+    }
+    for (int band = 0; band < kAreaBands; ++band) {
+        const double ya = yLow + (yHigh - yLow) * band / kAreaBands;
+        const double yb =
+            band + 1 == kAreaBands ? yHigh : yLow + (yHigh - yLow) * (band + 1) / kAreaBands;
+        double xLow = std::numeric_limits<double>::infinity();
+        double xHigh = -xLow;
+        const auto take = [&](double x) {
+            xLow = std::min(xLow, x);
+            xHigh = std::max(xHigh, x);
+        };
+        for (int k = 0; k < 4; ++k) {
+            const Point& p = corner[k];
+            const Point& q = corner[(k + 1) % 4];
+            if (p.y >= ya && p.y <= yb) take(p.x);
+            for (const double y : {ya, yb}) {
+                if (p.y == q.y || y < std::min(p.y, q.y) || y > std::max(p.y, q.y)) continue;
+                take(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
+            }
+        }
+        const PixelRect r = pixelsOver(xLow, ya, xHigh, yb, w, h);
+        if (!empty(r)) area.rects[area.rectCount++] = r;
+    }
 }
 
 // Along one axis of the turned frame: how far the outline can reach. Flat: where
@@ -66,19 +98,19 @@ double outlineReach(double e) {
     return std::max(boxSide * (1 + 0.5 / e), boxSide + 4);
 }
 
-// The outline and the number with its backing box.
-PixelRect markRect(const SlotUniforms& u, int s, int w, int h) {
-    const double ex = u.e[s][0];
-    const double ey = u.e[s][1];
-    double hx, hy;
-    if (!turnedReach(u.c[s][2], u.c[s][3], outlineReach(ex), outlineReach(ey), hx, hy)) {
-        return {0, 0, w, h};
-    }
-    const PixelRect outline = rectAround(u.c[s][0], u.c[s][1], hx, hy, w, h);
-    double size = 0.12 * std::min(ex, ey);
+// The number with its backing box, upright around the centre.
+PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
+    double size = 0.12 * std::min(double(u.e[s][0]), double(u.e[s][1]));
     size = std::isnan(size) ? 40 : std::clamp(size, 4.0, 40.0);
-    const PixelRect number = rectAround(u.c[s][0], u.c[s][1], 4.5 * size, 3.5 * size, w, h);
-    return unite(outline, number);
+    const double cx = u.c[s][0], cy = u.c[s][1];
+    return pixelsOver(cx - 4.5 * size, cy - 3.5 * size, cx + 4.5 * size, cy + 3.5 * size, w, h);
+}
+
+PixelRect bounds(const WindowArea& a) {
+    PixelRect r;
+    for (int i = 0; i < a.rectCount; ++i)
+        r = unite(r, a.rects[i]);
+    return r;
 }
 
 } // namespace
@@ -87,24 +119,40 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
                      WindowAreas& areas) {
     const int w = std::max(int(out[0]), 0);
     const int h = std::max(int(out[1]), 0);
-    std::array<PixelRect, kWindowSlots> markRects{};
-    std::array<bool, kWindowSlots> drawn{};
-    for (int s = 0; s < kWindowSlots; ++s) {
-        drawn[s] = slots.e[s][2] >= 0.5f;
-        if (drawn[s] && marks) markRects[s] = markRect(slots, s, w, h);
-    }
+    const double grow = 0.35 * double(out[3]) + 1;
+    std::array<PixelRect, kWindowSlots> reach{};
     areas.count = 0;
     for (int s = 0; s < kWindowSlots; ++s) {
-        if (!drawn[s]) continue;
+        if (!(slots.e[s][2] >= 0.5f)) continue;
         WindowArea& a = areas.areas[areas.count];
-        a.rect = claimRect(slots, s, out[3], w, h);
-        if (marks) a.rect = unite(a.rect, markRects[s]);
-        if (empty(a.rect)) continue;
+        a.rectCount = 0;
         a.markCount = 0;
-        for (int t = 0; marks && t < kWindowSlots; ++t) {
-            if (drawn[t] && overlap(markRects[t], a.rect)) a.markSlots[a.markCount++] = t;
+        // The claim: the box, at least a pixel on each side, grown by the claim's margin.
+        double lx = std::max(double(slots.e[s][0]), 1.0) + grow;
+        double ly = std::max(double(slots.e[s][1]), 1.0) + grow;
+        if (marks) {
+            lx = std::max(lx, outlineReach(slots.e[s][0]));
+            ly = std::max(ly, outlineReach(slots.e[s][1]));
         }
-        ++areas.count;
+        Point corner[4];
+        if (boxCorners(slots, s, lx, ly, corner)) {
+            addBands(corner, w, h, a);
+        } else {
+            a.rects[a.rectCount++] = {0, 0, w, h};
+        }
+        if (marks) {
+            const PixelRect number = numberRect(slots, s, w, h);
+            if (!empty(number)) a.rects[a.rectCount++] = number;
+        }
+        reach[s] = bounds(a);
+        if (a.rectCount > 0) ++areas.count;
+    }
+    for (int i = 0; marks && i < areas.count; ++i) {
+        WindowArea& a = areas.areas[i];
+        const PixelRect r = bounds(a);
+        for (int t = 0; t < kWindowSlots; ++t) {
+            if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
+        }
     }
 }
 

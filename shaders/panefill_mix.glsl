@@ -123,6 +123,27 @@ float digitAt(int d, vec2 q) {
 // the eight neighbouring cells that holds P (the first visited on equal areas). 0 for none.
 int claimingWindow(vec2 P) {
     int lab = labelAt(vUV);
+#ifdef PF_MODE
+    // The same search as one loop whose length the pixel decides, so that a group of pixels that
+    // all keep their own cell's window, or that are no window at all, skips it.
+    bool kept = lab >= 1 && lab <= 12 && inBox(lab - 1, P);
+    int own = lab;
+    lab = kept ? own : 0;
+    float best = 1e30;
+    vec2 cell = uOut.w / uOut.xy;
+    for (int k = kept ? 9 : 0; k < 9; ++k) {
+        int i = k % 3 - 1;
+        int j = k / 3 - 1;
+        int l = labelAt(vUV + vec2(i, j) * cell);
+        if (l < 1 || l > 12 || l == own) continue;
+        float area = uE[l - 1].x * uE[l - 1].y;
+        if (area < best && inBox(l - 1, P)) {
+            lab = l;
+            best = area;
+        }
+    }
+    return lab;
+#else
     if (lab >= 1 && lab <= 12 && inBox(lab - 1, P)) return lab;
     int own = lab;
     lab = 0;
@@ -140,6 +161,7 @@ int claimingWindow(vec2 P) {
         }
     }
     return lab;
+#endif
 }
 
 vec4 windowFill(int s, vec2 P, float win) {

@@ -1,6 +1,8 @@
 // The effect's whole process call on a 1920 × 1080 output with the 480-column grid and twelve
-// tracked windows, and, on the same context, a plain full-screen copy of the same size. After
-// the runs it prints process ÷ copy.
+// tracked windows, and, on the same context, a plain full-screen copy of the same size, at two
+// settings: the defaults, and the heaviest (windows in perspective, "Split Source", "Show
+// Numbers"). After the runs it prints process ÷ copy for both, the two passes apart, the time
+// the effect's instantiation takes and what each compositing program costs to make.
 //
 // llvmpipe queues work and runs it later, so every timed iteration ends with glFinish here, in
 // the benchmark, so that the GPU work is counted.
@@ -12,6 +14,7 @@
 #include "gl/program.h"
 #include "gl/shader_source.h"
 #include "input_texture.h"
+#include "mix_variants.h"
 #include "output_target.h"
 #include "pane_fill.h"
 #include "panefill_effect_shaders.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,23 +33,70 @@ namespace {
 constexpr int kW = 1920;
 constexpr int kH = 1080;
 
-// Everything both benchmarks draw with, made once on the process's context.
-struct Scene {
-    qxhost::InputTexture below;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Host parameter indices, in the order the effect registers them.
+constexpr int kHighDetail = 4;
+constexpr int kShowNumbers = 10;
+constexpr int kMapping = 12;
+
+// Twelve windows, 4 × 3, each turned a little; with perspective set, each is a trapezoid
+// narrower at the top, a rectangle seen from below.
+std::vector<uint8_t> framePicture(bool perspective) {
+    std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const int col = x / 480, row = y / 360;
+            const double dx = x - (col * 480 + 240), dy = y - (row * 360 + 180);
+            const double a = (col + row) * 0.08;
+            const double u = std::cos(a) * dx + std::sin(a) * dy;
+            const double v = -std::sin(a) * dx + std::cos(a) * dy;
+            // v runs downwards in the picture's rows, which are stored bottom row first.
+            const double halfWidth = perspective ? 150 + 40 * v / 110 : 170;
+            const bool hole = std::abs(u) < halfWidth && std::abs(v) < 110;
+            uint8_t* p = &pixels[(size_t(y) * kW + x) * 4];
+            p[0] = hole ? 0 : 60;
+            p[1] = hole ? 0 : 90;
+            p[2] = hole ? 0 : 120;
+            p[3] = hole ? 0 : 255;
+        }
+    }
+    return pixels;
+}
+
+// One effect instance on its frame clip, with the pieces to draw its passes on their own.
+struct Setting {
+    const char* name;
     qxhost::InputTexture clip;
-    qxhost::OutputTarget out;
     std::unique_ptr<panefill::PaneFill> effect;
     ffgl::FFGLTextureStruct belowDesc{};
     ffgl::FFGLTextureStruct clipDesc{};
     ffgl::FFGLTextureStruct* inputs[2] = {&belowDesc, &clipDesc};
     ffgl::ProcessOpenGLStruct record{};
+    panefill::CompositingParams params;
+    panefill::MixVariants variants;
+    qx::Texture labels;
+    double instantiationMs = 0;
+    int perspectiveWindows = 0;
+};
+
+// Everything the benchmarks draw with, made once on the process's context.
+struct Scene {
+    qxhost::InputTexture below;
+    qxhost::OutputTarget out;
+    Setting settings[2];
     qx::Program copy;
     qx::Program analyze;
     qx::Program mix;
     qx::RenderTarget analysisTarget;
-    qx::Texture labels;
     qx::FullscreenTriangle triangle;
     std::string error;
+    // What each program costs to make: compile and link, then the first draw.
+    std::vector<std::string> programCosts;
 
     bool make() {
         std::string why;
@@ -63,49 +114,20 @@ struct Scene {
             }
         }
         if (!below.create(pixels.data(), kW, kH, &why)) return fail(why);
-
-        // Twelve windows, 4 × 3, each turned a little.
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                const int col = x / 480, row = y / 360;
-                const double dx = x - (col * 480 + 240), dy = y - (row * 360 + 180);
-                const double a = (col + row) * 0.08;
-                const double u = std::cos(a) * dx + std::sin(a) * dy;
-                const double v = -std::sin(a) * dx + std::cos(a) * dy;
-                const bool hole = std::abs(u) < 170 && std::abs(v) < 110;
-                uint8_t* p = &pixels[(size_t(y) * kW + x) * 4];
-                p[0] = hole ? 0 : 60;
-                p[1] = hole ? 0 : 90;
-                p[2] = hole ? 0 : 120;
-                p[3] = hole ? 0 : 255;
-            }
-        }
-        if (!clip.create(pixels.data(), kW, kH, &why)) return fail(why);
         if (!out.create(kW, kH, qxhost::OutputFormat::Rgba8, &why)) return fail(why);
+        triangle.create();
 
-        effect = std::make_unique<panefill::PaneFill>();
-        const ffgl::FFGLViewportStruct viewport{0, 0, kW, kH};
-        if (effect->initGL(&viewport) != ffgl::kSuccess) return fail("the effect failed to start");
-        effect->setFloatParameter(4, 1); // "High Detail": the 480-column grid
-        belowDesc = {kW, kH, kW, kH, below.handle};
-        clipDesc = {kW, kH, kW, kH, clip.handle};
-        record = {2, inputs, out.framebuffer};
-        for (int i = 0; i < 30; ++i) {
-            effect->processOpenGL(&record);
-            glFinish();
+        settings[0].name = "defaults";
+        settings[1].name = "heaviest";
+        for (int i = 0; i < 2; ++i) {
+            if (!makeSetting(settings[i], i == 1)) return false;
         }
-        const panefill::WindowSlots& slots = effect->windowSlots();
-        int active = 0;
-        for (const panefill::WindowTrack& t : slots)
-            active += t.active ? 1 : 0;
-        if (active != 12)
-            return fail("expected 12 tracked windows, found " + std::to_string(active));
-        if (effect->analysisGrid().gridW != 480) return fail("expected the 480-column grid");
 
         if (!copy.build(qx::fullscreenVertexSource(),
                         qx::fragmentSource(qx::shaders::qx_copy, false), "copy")) {
             return fail("copy program: " + copy.log());
         }
+        const auto t0 = Clock::now();
         if (!analyze.build(qx::fullscreenVertexSource(),
                            qx::fragmentSource(panefill::shaders::panefill_analyze, true),
                            "panefill-analyze") ||
@@ -113,18 +135,98 @@ struct Scene {
                        qx::fragmentSource(panefill::shaders::panefill_mix, true), "panefill-mix")) {
             return fail("effect programs failed to build");
         }
-        const panefill::AnalysisGrid g = effect->analysisGrid();
+        generalBuildMs = msSince(t0);
+        const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
-        labels.create(g.gridW, g.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
-                      effect->windowLabels().data(), false, false, true);
-        triangle.create();
+        measurePrograms();
         return true;
+    }
+
+    bool makeSetting(Setting& s, bool heaviest) {
+        std::string why;
+        const std::vector<uint8_t> pixels = framePicture(heaviest);
+        if (!s.clip.create(pixels.data(), kW, kH, &why)) return fail(why);
+        s.effect = std::make_unique<panefill::PaneFill>();
+        s.effect->setFloatParameter(kHighDetail, 1); // the 480-column grid
+        if (heaviest) {
+            s.effect->setFloatParameter(kMapping, 2); // "Split Source"
+            s.effect->setFloatParameter(kShowNumbers, 1);
+        }
+        const ffgl::FFGLViewportStruct viewport{0, 0, kW, kH};
+        const auto t0 = Clock::now();
+        if (s.effect->initGL(&viewport) != ffgl::kSuccess)
+            return fail("the effect failed to start");
+        s.instantiationMs = msSince(t0);
+        s.belowDesc = {kW, kH, kW, kH, below.handle};
+        s.clipDesc = {kW, kH, kW, kH, s.clip.handle};
+        s.record = {2, s.inputs, out.framebuffer};
+        for (int i = 0; i < 40; ++i) {
+            s.effect->processOpenGL(&s.record);
+            glFinish();
+        }
+        int active = 0;
+        for (const panefill::WindowTrack& t : s.effect->windowSlots())
+            active += t.active ? 1 : 0;
+        if (active != 12)
+            return fail("expected 12 tracked windows, found " + std::to_string(active));
+        if (s.effect->analysisGrid().gridW != 480) return fail("expected the 480-column grid");
+
+        s.params.mapping = heaviest ? 2 : 0;
+        s.params.showNumbers = heaviest;
+        panefill::MixUniforms u;
+        panefill::packMixUniforms(s.effect->windowSlots(), s.effect->frameCounter(), s.params, kW,
+                                  kH, 480, double(kW) / kH, u);
+        for (int slot = 0; slot < panefill::kWindowSlots; ++slot)
+            s.perspectiveWindows += u.slots.q0[slot][3] > 0.5f ? 1 : 0;
+        if (!s.variants.prepare(panefill::mixVariantKey(s.params), triangle))
+            return fail("specialised programs failed to build");
+        const panefill::AnalysisGrid g = s.effect->analysisGrid();
+        s.labels.create(g.gridW, g.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
+                        s.effect->windowLabels().data(), false, false, true);
+        return true;
+    }
+
+    // Each program made afresh: compile and link until the driver reports it done, then one
+    // draw of a single pixel with the effect's textures, where llvmpipe generates its code.
+    void measurePrograms() {
+        const auto cost = [this](const char* what, const std::string& definitions) {
+            qx::Program p;
+            const auto t0 = Clock::now();
+            p.start(qx::fullscreenVertexSource(),
+                    qx::fragmentSource(panefill::shaders::panefill_mix, true, definitions), what);
+            while (p.poll() == qx::Program::State::Pending) {
+            }
+            const double compileMs = msSince(t0);
+            const auto t1 = Clock::now();
+            glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
+            glViewport(0, 0, kW, kH);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 1, 1);
+            panefill::MixUniforms u;
+            panefill::drawCompositing(
+                p, triangle, {below.handle, settings[0].clip.handle, settings[0].labels.id}, u);
+            glDisable(GL_SCISSOR_TEST);
+            glFinish();
+            char line[160];
+            std::snprintf(line, sizeof line, "%-34s compile and link %6.1f ms, first draw %6.1f ms",
+                          what, compileMs, msSince(t1));
+            programCosts.emplace_back(line);
+            p.release();
+        };
+        cost("general", "");
+        for (const Setting& s : settings) {
+            const panefill::MixVariantKey key = panefill::mixVariantKey(s.params);
+            cost((std::string(s.name) + ": base").c_str(), panefill::mixDefinitions(key, false));
+            cost((std::string(s.name) + ": window").c_str(), panefill::mixDefinitions(key, true));
+        }
     }
 
     bool fail(const std::string& why) {
         error = why;
         return false;
     }
+
+    double generalBuildMs = 0;
 };
 
 Scene* scene() {
@@ -135,19 +237,6 @@ Scene* scene() {
     }();
     return s;
 }
-
-void BM_ProcessCall(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        s->effect->processOpenGL(&s->record);
-        glFinish();
-    }
-}
-BENCHMARK(BM_ProcessCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void drawCopy(Scene* s) {
     glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
@@ -175,18 +264,19 @@ void BM_FullscreenCopy(benchmark::State& state) {
 BENCHMARK(BM_FullscreenCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Process call and copy in turn, each timed on its own, so that a machine whose load changes
-// during the run still gives a fair ratio. The time reported is that of the pair.
+// during the run still gives a fair ratio. The time reported is that of the pair. Argument:
+// 0 the defaults, 1 the heaviest settings.
 void BM_ProcessThenCopy(benchmark::State& state) {
     Scene* s = scene();
     if (!s->error.empty()) {
         state.SkipWithError(s->error.c_str());
         return;
     }
-    using Clock = std::chrono::steady_clock;
+    Setting& setting = s->settings[state.range(0)];
     double processSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        s->effect->processOpenGL(&s->record);
+        setting.effect->processOpenGL(&setting.record);
         glFinish();
         const auto t1 = Clock::now();
         drawCopy(s);
@@ -200,69 +290,138 @@ void BM_ProcessThenCopy(benchmark::State& state) {
     state.counters["copy_ms"] = copySeconds / n * 1e3;
     state.counters["ratio"] = processSeconds / copySeconds;
 }
-BENCHMARK(BM_ProcessThenCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessThenCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The two passes of the process call on their own, for the breakdown.
-void BM_AnalysisPass(benchmark::State& state) {
+// The passes of the process call on their own, each followed by a copy for its ratio: the
+// analysis, the compositing by the general program, and the compositing as the effect now draws
+// it (base pass and window areas).
+void BM_PassesThenCopy(benchmark::State& state) {
     Scene* s = scene();
     if (!s->error.empty()) {
         state.SkipWithError(s->error.c_str());
         return;
     }
+    Setting& setting = s->settings[state.range(0)];
     panefill::AnalysisInputs in;
-    in.frameClip = s->clip.handle;
-    for (auto _ : state) {
-        panefill::drawAnalysis(s->analyze, s->triangle, s->analysisTarget, in);
-        glFinish();
-    }
-}
-BENCHMARK(BM_AnalysisPass)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CompositingPass(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
-    panefill::CompositingParams params;
+    in.frameClip = setting.clip.handle;
     panefill::MixUniforms u;
-    const panefill::AnalysisGrid g = s->effect->analysisGrid();
-    panefill::packMixUniforms(s->effect->windowSlots(), s->effect->frameCounter(), params, kW, kH,
-                              g.gridW, double(kW) / kH, u);
-    for (auto _ : state) {
-        glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
-        glViewport(0, 0, kW, kH);
-        panefill::drawCompositing(s->mix, s->triangle,
-                                  {s->below.handle, s->clip.handle, s->labels.id}, u);
+    const panefill::AnalysisGrid g = setting.effect->analysisGrid();
+    panefill::packMixUniforms(setting.effect->windowSlots(), setting.effect->frameCounter(),
+                              setting.params, kW, kH, g.gridW, double(kW) / kH, u);
+    panefill::WindowAreas areas;
+    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, areas);
+    qx::Program* base = nullptr;
+    qx::Program* window = nullptr;
+    setting.variants.find(panefill::mixVariantKey(setting.params), base, window);
+    const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
+
+    double seconds[4] = {};
+    const auto timed = [&seconds](int k, const auto& draw) {
+        const auto t0 = Clock::now();
+        draw();
         glFinish();
+        seconds[k] += std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    for (auto _ : state) {
+        timed(0, [&] { panefill::drawAnalysis(s->analyze, s->triangle, s->analysisTarget, in); });
+        timed(1, [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
+            glViewport(0, 0, kW, kH);
+            panefill::drawCompositing(s->mix, s->triangle, textures, u);
+        });
+        timed(2, [&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
+            glViewport(0, 0, kW, kH);
+            panefill::drawCompositingSplit(*base, *window, s->triangle, textures, u, areas, 0, 0);
+        });
+        timed(3, [&] { drawCopy(s); });
     }
+    double extra[3] = {};
+    for (int k = 0; k < 5; ++k) {
+        panefill::WindowAreas none;
+        auto t0 = Clock::now();
+        panefill::drawCompositingSplit(*base, *window, s->triangle, textures, u, none, 0, 0);
+        glFinish();
+        extra[0] += std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        panefill::drawCompositingSplit(*window, *window, s->triangle, textures, u, none, 0, 0);
+        glFinish();
+        extra[1] += std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
+        drawCopy(s);
+        glFinish();
+        extra[2] += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    double area = 0;
+    for (int i = 0; i < areas.count; ++i) {
+        for (int k = 0; k < areas.areas[i].rectCount; ++k) {
+            const auto& r = areas.areas[i].rects[k];
+            area += double(r.x1 - r.x0) * (r.y1 - r.y0);
+        }
+    }
+    state.counters["x_base_full"] = extra[0] / extra[2];
+    state.counters["x_window_full"] = extra[1] / extra[2];
+    state.counters["x_area"] = area / (kW * kH);
+    state.counters["analysis"] = seconds[0] / seconds[3];
+    state.counters["mix_general"] = seconds[1] / seconds[3];
+    state.counters["mix_split"] = seconds[2] / seconds[3];
 }
-BENCHMARK(BM_CompositingPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PassesThenCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-// Prints, after the runs, process ÷ copy from the interleaved benchmark.
+// Prints, after the runs, process ÷ copy from the interleaved benchmarks and the breakdown.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     class RatioReporter : public benchmark::ConsoleReporter {
     public:
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
-                const auto it = r.counters.find("ratio");
-                if (r.run_type == Run::RT_Iteration && it != r.counters.end()) {
-                    ratio = it->second.value;
-                    process = r.counters.at("process_ms").value;
-                    copy = r.counters.at("copy_ms").value;
-                }
+                if (r.run_type != Run::RT_Iteration) continue;
+                for (const auto& [name, counter] : r.counters)
+                    values[r.run_name.str() + " " + name] = counter.value;
             }
             ConsoleReporter::ReportRuns(runs);
         }
-        double ratio = 0, process = 0, copy = 0;
+        double get(const std::string& key) const {
+            const auto it = values.find(key);
+            return it == values.end() ? 0 : it->second;
+        }
+        std::map<std::string, double> values;
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.ratio > 0) {
-        std::printf("process / copy = %.3f ms / %.3f ms = %.2f (goal: at most 3)\n",
-                    reporter.process, reporter.copy, reporter.ratio);
+
+    Scene* s = scene();
+    if (s->error.empty()) {
+        std::printf("renderer: %s; background compiling: %s\n",
+                    reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                    GLEW_KHR_parallel_shader_compile || GLEW_ARB_parallel_shader_compile ? "yes"
+                                                                                         : "no");
+        for (const Setting& setting : s->settings) {
+            std::printf("%s: instantiation %.1f ms (the general programs alone: %.1f ms), "
+                        "%d of 12 windows in perspective\n",
+                        setting.name, setting.instantiationMs, s->generalBuildMs,
+                        setting.perspectiveWindows);
+        }
+        for (const std::string& line : s->programCosts)
+            std::printf("%s\n", line.c_str());
+        for (const char* arg : {"0", "1"}) {
+            const std::string passes = std::string("BM_PassesThenCopy/") + arg + "/real_time ";
+            if (reporter.get(passes + "analysis") > 0) {
+                std::printf("%s passes / copy: analysis %.2f, compositing %.2f (general program "
+                            "%.2f)\n",
+                            s->settings[arg[0] - '0'].name, reporter.get(passes + "analysis"),
+                            reporter.get(passes + "mix_split"),
+                            reporter.get(passes + "mix_general"));
+            }
+        }
+    }
+    const double defaults = reporter.get("BM_ProcessThenCopy/0/real_time ratio");
+    const double heaviest = reporter.get("BM_ProcessThenCopy/1/real_time ratio");
+    if (defaults > 0 || heaviest > 0) {
+        std::printf("process / copy = %.2f at the defaults (goal: at most 3), %.2f at the "
+                    "heaviest settings (goal: at most 4.5)\n",
+                    defaults, heaviest);
     }
     benchmark::Shutdown();
     return 0;

@@ -259,13 +259,15 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     EXPECT_EQ(differing, 0u) << c.what << ": first differing pixel (" << first % out.width << ", "
                              << first / out.width << ")";
 
-    // Areas cut to their lower-left quarter leave window pixels to the base program, and the
+    // Rectangles cut to their lower-left quarter leave window pixels to the base program, and the
     // comparison sees it.
     WindowAreas cut = areas;
     for (int i = 0; i < cut.count; ++i) {
-        PixelRect& r = cut.areas[i].rect;
-        r.x1 = (r.x0 + r.x1) / 2;
-        r.y1 = (r.y0 + r.y1) / 2;
+        for (int k = 0; k < cut.areas[i].rectCount; ++k) {
+            PixelRect& r = cut.areas[i].rects[k];
+            r.x1 = (r.x0 + r.x1) / 2;
+            r.y1 = (r.y0 + r.y1) / 2;
+        }
     }
     out.clear(0.25f, 0.5f, 0.75f, 1);
     startDraw(c);
