@@ -20,11 +20,18 @@ struct MixVariantKey {
     int mapping = 0;    // 0 each window, 1 across frame, 2 split source
     int outside = 0;    // 0 transparent, 1 video below, 2 black
     bool numbers = false;
+    bool centreFetch = false; // see centreFetchExact
 };
 
 // The key of the parameter values; values outside the lists are limited to them, as the
 // options are.
-MixVariantKey mixVariantKey(const CompositingParams& params);
+MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch);
+
+// Whether reading a host picture's texel at each pixel gives exactly what the filtered sample at
+// the pixel's centre gives: the picture is RGBA8, its used and allocated sizes are the output's,
+// no sampler object overrides the texture's own filters and neither filter reads mipmaps. Binds
+// the texture to the active unit to ask GL.
+bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH);
 
 // The preprocessor lines of the window program (withWindows) or the base program of key.
 std::string mixDefinitions(const MixVariantKey& key, bool withWindows);
@@ -51,9 +58,10 @@ private:
     qx::Program& windowProgram(const MixVariantKey& key);
     void start(qx::Program& program, const MixVariantKey& key, bool withWindows);
 
-    // Base programs by window mode and outside; window programs by every field of the key.
-    std::array<qx::Program, 4 * 3> base_;
-    std::array<qx::Program, 4 * 3 * 3 * 3 * 2> window_;
+    // Base programs by window mode, outside and centre fetch; window programs by every field of the
+    // key.
+    std::array<qx::Program, 4 * 3 * 2> base_;
+    std::array<qx::Program, 4 * 3 * 3 * 3 * 2 * 2> window_;
 };
 
 } // namespace panefill

@@ -21,7 +21,9 @@ bool PaneFill::initEffectGL() {
     // The programs the current settings need are made now, while the host expects a pause;
     // others are made in the background when the settings ask for them, and until they are
     // ready the general program draws.
-    if (built) mixVariants_.prepare(mixVariantKey(compositingParams()), fullscreenTriangle);
+    if (built) {
+        mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
+    }
     readback_.create();
     grid_.gridW = 0;
     grid_.gridH = 0;
@@ -86,7 +88,11 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     const MixTextures textures{below->Handle, frameClip->Handle, labelTexture_.id};
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
-    if (mixVariants_.find(mixVariantKey(params), base, window)) {
+    glActiveTexture(GL_TEXTURE0);
+    bool centreFetch = centreFetchExact(*below, grid_.outW, grid_.outH);
+    glActiveTexture(GL_TEXTURE1);
+    centreFetch = centreFetch && centreFetchExact(*frameClip, grid_.outW, grid_.outH);
+    if (mixVariants_.find(mixVariantKey(params, centreFetch), base, window)) {
         WindowAreas areas;
         findWindowAreas(mix.slots, mix.out, params.showNumbers, areas);
         drawCompositingSplit(*base, *window, fullscreenTriangle, textures, mix, areas,

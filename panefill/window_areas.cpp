@@ -8,7 +8,7 @@ namespace panefill {
 
 namespace {
 
-constexpr double kMargin = 2;
+constexpr double kMargin = 1;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 struct Point {
@@ -58,34 +58,41 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
     return true;
 }
 
-// Cuts the quadrilateral into bands of equal height and adds one rectangle per band: the
-// extreme x of the corners within the band and of the edges where they cross its borders.
-void addBands(const Point (&corner)[4], int w, int h, WindowArea& area) {
-    double yLow = corner[0].y, yHigh = corner[0].y;
+// Cuts the quadrilateral into bands of equal width across the axis its edges lie closest to
+// (columns for a window turned by less than 45°, rows otherwise), so that the long edges cross
+// the bands steeply, and adds one rectangle per band: the extreme positions, along the band, of
+// the corners within the band and of the edges where they cross its borders.
+void addBands(const Point (&corner)[4], bool columns, int w, int h, WindowArea& area) {
+    // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
+    const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
+    const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
+    double low = across(corner[0]), high = low;
     for (const Point& p : corner) {
-        yLow = std::min(yLow, p.y);
-        yHigh = std::max(yHigh, p.y);
+        low = std::min(low, across(p));
+        high = std::max(high, across(p));
     }
     for (int band = 0; band < kAreaBands; ++band) {
-        const double ya = yLow + (yHigh - yLow) * band / kAreaBands;
-        const double yb =
-            band + 1 == kAreaBands ? yHigh : yLow + (yHigh - yLow) * (band + 1) / kAreaBands;
-        double xLow = std::numeric_limits<double>::infinity();
-        double xHigh = -xLow;
-        const auto take = [&](double x) {
-            xLow = std::min(xLow, x);
-            xHigh = std::max(xHigh, x);
+        const double a0 = low + (high - low) * band / kAreaBands;
+        const double a1 =
+            band + 1 == kAreaBands ? high : low + (high - low) * (band + 1) / kAreaBands;
+        double b0 = std::numeric_limits<double>::infinity();
+        double b1 = -b0;
+        const auto take = [&](double b) {
+            b0 = std::min(b0, b);
+            b1 = std::max(b1, b);
         };
         for (int k = 0; k < 4; ++k) {
             const Point& p = corner[k];
             const Point& q = corner[(k + 1) % 4];
-            if (p.y >= ya && p.y <= yb) take(p.x);
-            for (const double y : {ya, yb}) {
-                if (p.y == q.y || y < std::min(p.y, q.y) || y > std::max(p.y, q.y)) continue;
-                take(p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y));
+            if (across(p) >= a0 && across(p) <= a1) take(along(p));
+            for (const double a : {a0, a1}) {
+                const double pa = across(p), qa = across(q);
+                if (pa == qa || a < std::min(pa, qa) || a > std::max(pa, qa)) continue;
+                take(along(p) + (a - pa) * (along(q) - along(p)) / (qa - pa));
             }
         }
-        const PixelRect r = pixelsOver(xLow, ya, xHigh, yb, w, h);
+        const PixelRect r =
+            columns ? pixelsOver(a0, b0, a1, b1, w, h) : pixelsOver(b0, a0, b1, a1, w, h);
         if (!empty(r)) area.rects[area.rectCount++] = r;
     }
 }
@@ -136,7 +143,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         }
         Point corner[4];
         if (boxCorners(slots, s, lx, ly, corner)) {
-            addBands(corner, w, h, a);
+            addBands(corner, std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]), w, h, a);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
         }

@@ -17,8 +17,8 @@ struct PixelRect {
     int y1 = 0;
 };
 
-// Horizontal bands a turned window is cut into, so that the rectangles follow its slant.
-constexpr int kAreaBands = 4;
+// Bands a turned window is cut into, so that the rectangles follow its slant.
+constexpr int kAreaBands = 12;
 
 // The rectangles of one slot (its bands and, with marks, its number) and the drawn slots, in
 // increasing order, whose outlines and numbers can reach into them (none when they are not
@@ -36,13 +36,13 @@ struct WindowAreas {
 };
 
 // The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis
-// cells are out[3] pixels wide, limited to the output. Each rectangle has a margin of two pixels
+// cells are out[3] pixels wide, limited to the output. Each rectangle has a margin of one pixel
 // beyond the reach worked out in double precision; a slot whose reach is not finite gets the
 // whole output. Allocates nothing.
 //
 // A slot's reach is its box turned as the program turns it, grown by the claim's margin (0.35 of
-// a cell and a pixel) and, with marks, by the outline's; the box is cut into kAreaBands bands
-// of equal height, each covered by one rectangle.
+// a cell and a pixel) and, with marks, by the outline's; the box is cut into kAreaBands bands,
+// each covered by one rectangle.
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
                      WindowAreas& areas);
 

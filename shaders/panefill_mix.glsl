@@ -25,7 +25,8 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
 // PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
 // settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
-// the pixels that no window's box reaches. PF_NUMBER_LIST takes the outlines and numbers of the
+// the pixels that no window's box reaches. PF_CENTRE_FETCH reads the two pictures' texels
+// directly, for pictures where that is exact. PF_NUMBER_LIST takes the outlines and numbers of the
 // slots listed in uNumberSlot only, in that order, for the pixels no other slot's marks reach.
 #ifdef PF_MODE
 #define MODE PF_MODE
@@ -240,8 +241,15 @@ vec4 drawOutlineAndNumber(int s, vec2 P, vec4 res) {
 
 void main() {
     vec2 P = vUV * uOut.xy;
+#ifdef PF_CENTRE_FETCH
+    // Both pictures are 8-bit, not mipmapped and exactly the output's size, so the filtered
+    // sample at the pixel's centre is the pixel's texel.
+    vec4 below = texelFetch(uDst, ivec2(P), 0);
+    vec4 frm = texelFetch(uSrc, ivec2(P), 0);
+#else
     vec4 below = texture(uDst, vUV * uDstUV);
     vec4 frm = texture(uSrc, vUV * uSrcUV);
+#endif
     float win = isWindow(frm);
     vec4 frame = MODE == 0 ? frm : frm * (1.0 - win);
     int outside = OUTSIDE;

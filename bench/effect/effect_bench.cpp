@@ -178,7 +178,7 @@ struct Scene {
                                   kH, 480, double(kW) / kH, u);
         for (int slot = 0; slot < panefill::kWindowSlots; ++slot)
             s.perspectiveWindows += u.slots.q0[slot][3] > 0.5f ? 1 : 0;
-        if (!s.variants.prepare(panefill::mixVariantKey(s.params), triangle))
+        if (!s.variants.prepare(panefill::mixVariantKey(s.params, true), triangle))
             return fail("specialised programs failed to build");
         const panefill::AnalysisGrid g = s.effect->analysisGrid();
         s.labels.create(g.gridW, g.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
@@ -215,7 +215,7 @@ struct Scene {
         };
         cost("general", "");
         for (const Setting& s : settings) {
-            const panefill::MixVariantKey key = panefill::mixVariantKey(s.params);
+            const panefill::MixVariantKey key = panefill::mixVariantKey(s.params, true);
             cost((std::string(s.name) + ": base").c_str(), panefill::mixDefinitions(key, false));
             cost((std::string(s.name) + ": window").c_str(), panefill::mixDefinitions(key, true));
         }
@@ -312,7 +312,7 @@ void BM_PassesThenCopy(benchmark::State& state) {
     panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, areas);
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
-    setting.variants.find(panefill::mixVariantKey(setting.params), base, window);
+    setting.variants.find(panefill::mixVariantKey(setting.params, true), base, window);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
 
     double seconds[4] = {};
@@ -362,6 +362,12 @@ void BM_PassesThenCopy(benchmark::State& state) {
     state.counters["x_base_full"] = extra[0] / extra[2];
     state.counters["x_window_full"] = extra[1] / extra[2];
     state.counters["x_area"] = area / (kW * kH);
+    double boxes = 0;
+    for (int k = 0; k < 12; ++k)
+        boxes += 4 * (u.slots.e[k][0] + 2.4) * (u.slots.e[k][1] + 2.4);
+    state.counters["x_boxes"] = boxes / (kW * kH);
+    state.counters["x_e0"] = u.slots.e[0][0];
+    state.counters["x_e1"] = u.slots.e[0][1];
     state.counters["analysis"] = seconds[0] / seconds[3];
     state.counters["mix_general"] = seconds[1] / seconds[3];
     state.counters["mix_split"] = seconds[2] / seconds[3];

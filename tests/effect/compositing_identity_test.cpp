@@ -40,6 +40,8 @@ struct IdentityCase {
     int originX = 0; // the viewport's corner inside a larger target
     int originY = 0;
     qxhost::OutputFormat format = qxhost::OutputFormat::Rgba32F;
+    // The layers below at the output's size, which lets the programs read texels directly.
+    bool belowAtOutputSize = false;
 };
 
 constexpr int kGridW = 32;
@@ -129,9 +131,16 @@ protected:
         });
         std::string error;
         ASSERT_TRUE(frameClip.create(clip.data(), c.w, c.h, &error)) << error;
-        const std::vector<uint8_t> video = test::videoPicture();
-        ASSERT_TRUE(below.create(video.data(), test::kVideoSize, test::kVideoSize, &error))
-            << error;
+        if (c.belowAtOutputSize) {
+            const std::vector<uint8_t> video = picture(c.w, c.h, [&](int x, int y) {
+                return Rgba8{uint8_t(x * 255 / c.w), uint8_t(y * 255 / c.h), 128, 255};
+            });
+            ASSERT_TRUE(below.create(video.data(), c.w, c.h, &error)) << error;
+        } else {
+            const std::vector<uint8_t> video = test::videoPicture();
+            ASSERT_TRUE(below.create(video.data(), test::kVideoSize, test::kVideoSize, &error))
+                << error;
+        }
 
         // Labels on the cells whose centre lies 3 pixels or more inside a drawn window, so that
         // the edges need the neighbour rule; a few cells carry numbers out of range, of a window
@@ -233,7 +242,15 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     drawCompositing(general, triangle, textures, u);
     const std::vector<float> expected = readBack();
 
-    const MixVariantKey key = mixVariantKey(params);
+    const ffgl::FFGLTextureStruct belowDesc{uint32_t(below.width), uint32_t(below.height),
+                                            uint32_t(below.width), uint32_t(below.height),
+                                            below.handle};
+    const ffgl::FFGLTextureStruct clipDesc{uint32_t(c.w), uint32_t(c.h), uint32_t(c.w),
+                                           uint32_t(c.h), frameClip.handle};
+    const bool centreFetch =
+        centreFetchExact(belowDesc, c.w, c.h) && centreFetchExact(clipDesc, c.w, c.h);
+    EXPECT_EQ(centreFetch, c.belowAtOutputSize) << c.what;
+    const MixVariantKey key = mixVariantKey(params, centreFetch);
     ASSERT_TRUE(variants.prepare(key, triangle));
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
@@ -314,7 +331,17 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"viewport not at the origin, 641 x 359", kAlpha, kCover, kEachWindow,
                      kVideoBelow, true, true, true, 1, 641, 359, 5, 3},
         IdentityCase{"tall 97 x 211", kBlack, kStretch, kAcrossFrame, kTransparent, true, true,
-                     true, 1, 97, 211}),
+                     true, 1, 97, 211},
+        IdentityCase{"texels read directly, defaults", kAlpha, kCover, kEachWindow, kTransparent,
+                     false, true, true, 1, 317, 179, 0, 0, F::Rgba32F, true},
+        IdentityCase{"texels read directly, heaviest", kAlpha, kContain, kSplitSource, kVideoBelow,
+                     true, true, true, 0.7f, 317, 179, 0, 0, F::Rgba32F, true},
+        IdentityCase{"texels read directly, 8-bit target, green key", kGreen, kStretch,
+                     kAcrossFrame, kBlackOutside, false, true, true, 1, 317, 179, 0, 0, F::Rgba8,
+                     true},
+        IdentityCase{"texels read directly, viewport not at the origin, 641 x 359", kBlack, kCover,
+                     kEachWindow, kVideoBelow, true, true, true, 1, 641, 359, 5, 3, F::Rgba32F,
+                     true}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {
         return "case" + std::to_string(info.index);
     });
