@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis_grid.h"
+#include "analysis_variants.h"
 #include "base/base.h"
 #include "compositing_pass.h"
 #include "coverage_readback.h"
@@ -60,6 +61,7 @@ private:
     WindowSettings windowSettings() const;
 
     qx::Program analyzeProgram_;
+    AnalysisVariants analyzeVariants_;
     qx::Program mixProgram_;
     MixVariants mixVariants_;
     qx::RenderTarget analysisTarget_;

@@ -22,6 +22,7 @@ bool PaneFill::initEffectGL() {
     // others are made in the background when the settings ask for them, and until they are
     // ready the general program draws.
     if (built) {
+        analyzeVariants_.prepare(optionIndex(pWindowFrom), fullscreenTriangle);
         mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
     }
     readback_.create();
@@ -32,6 +33,7 @@ bool PaneFill::initEffectGL() {
 
 void PaneFill::releaseEffectGL() {
     analyzeProgram_.release();
+    analyzeVariants_.release();
     mixProgram_.release();
     mixVariants_.release();
     analysisTarget_.release();
@@ -69,7 +71,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         in.srcUV = qx::textureMaxUV(frameClip);
         in.windowFrom = optionIndex(pWindowFrom);
         in.threshold = paramValues[pThreshold];
-        drawAnalysis(analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
+        qx::Program* analyze = analyzeVariants_.find(in.windowFrom);
+        drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
         readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
     }
 

@@ -1,6 +1,14 @@
 // One fragment per analysis cell: the share of the cell that lies inside a see-through window
 // of the frame clip.
 
+// A program specialised on the window mode defines PF_MODE, so that the other modes' loops are
+// compiled away; without it the mode comes from uDet.
+#ifdef PF_MODE
+#define MODE PF_MODE
+#else
+#define MODE int(uDet.x + 0.5)
+#endif
+
 in vec2 vUV;
 out vec4 fragColor;
 
@@ -28,7 +36,7 @@ vec4 tap(vec2 t) {
 void main() {
     // 6 × 6 taps at 1/12, 3/12, ..., 11/12 of the cell in each direction; the mode is chosen
     // once per cell rather than per tap.
-    int m = int(uDet.x + 0.5);
+    int m = MODE;
     float th = uDet.y;
     vec2 step6 = uDet.zw * (1.0 / 6.0);
     vec2 first = vUV - 2.5 * step6;

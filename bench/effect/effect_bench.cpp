@@ -7,6 +7,7 @@
 // llvmpipe queues work and runs it later, so every timed iteration ends with glFinish here, in
 // the benchmark, so that the GPU work is counted.
 #include "analysis_pass.h"
+#include "analysis_variants.h"
 #include "compositing_pass.h"
 #include "egl_context.h"
 #include "gl/fullscreen_triangle.h"
@@ -91,6 +92,7 @@ struct Scene {
     Setting settings[2];
     qx::Program copy;
     qx::Program analyze;
+    panefill::AnalysisVariants analyzeModes;
     qx::Program mix;
     qx::RenderTarget analysisTarget;
     qx::FullscreenTriangle triangle;
@@ -136,6 +138,7 @@ struct Scene {
             return fail("effect programs failed to build");
         }
         generalBuildMs = msSince(t0);
+        if (!analyzeModes.prepare(0, triangle)) return fail("analysis program failed to build");
         const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
         measurePrograms();
@@ -292,9 +295,9 @@ void BM_ProcessThenCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessThenCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The passes of the process call on their own, each followed by a copy for its ratio: the
-// analysis, the compositing by the general program, and the compositing as the effect now draws
-// it (base pass and window areas).
+// The passes of the process call on their own, against a copy in the same iteration: the
+// analysis and the compositing, each by the general program and as the effect now draws it
+// (the analysis by its alpha-mode program; the compositing as a base pass and window areas).
 void BM_PassesThenCopy(benchmark::State& state) {
     Scene* s = scene();
     if (!s->error.empty()) {
@@ -315,7 +318,8 @@ void BM_PassesThenCopy(benchmark::State& state) {
     setting.variants.find(panefill::mixVariantKey(setting.params, true), base, window);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
 
-    double seconds[4] = {};
+    qx::Program* analyzeMode = s->analyzeModes.find(0);
+    double seconds[5] = {};
     const auto timed = [&seconds](int k, const auto& draw) {
         const auto t0 = Clock::now();
         draw();
@@ -335,40 +339,10 @@ void BM_PassesThenCopy(benchmark::State& state) {
             panefill::drawCompositingSplit(*base, *window, s->triangle, textures, u, areas, 0, 0);
         });
         timed(3, [&] { drawCopy(s); });
+        timed(4, [&] { panefill::drawAnalysis(*analyzeMode, s->triangle, s->analysisTarget, in); });
     }
-    double extra[3] = {};
-    for (int k = 0; k < 5; ++k) {
-        panefill::WindowAreas none;
-        auto t0 = Clock::now();
-        panefill::drawCompositingSplit(*base, *window, s->triangle, textures, u, none, 0, 0);
-        glFinish();
-        extra[0] += std::chrono::duration<double>(Clock::now() - t0).count();
-        t0 = Clock::now();
-        panefill::drawCompositingSplit(*window, *window, s->triangle, textures, u, none, 0, 0);
-        glFinish();
-        extra[1] += std::chrono::duration<double>(Clock::now() - t0).count();
-        t0 = Clock::now();
-        drawCopy(s);
-        glFinish();
-        extra[2] += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    double area = 0;
-    for (int i = 0; i < areas.count; ++i) {
-        for (int k = 0; k < areas.areas[i].rectCount; ++k) {
-            const auto& r = areas.areas[i].rects[k];
-            area += double(r.x1 - r.x0) * (r.y1 - r.y0);
-        }
-    }
-    state.counters["x_base_full"] = extra[0] / extra[2];
-    state.counters["x_window_full"] = extra[1] / extra[2];
-    state.counters["x_area"] = area / (kW * kH);
-    double boxes = 0;
-    for (int k = 0; k < 12; ++k)
-        boxes += 4 * (u.slots.e[k][0] + 2.4) * (u.slots.e[k][1] + 2.4);
-    state.counters["x_boxes"] = boxes / (kW * kH);
-    state.counters["x_e0"] = u.slots.e[0][0];
-    state.counters["x_e1"] = u.slots.e[0][1];
-    state.counters["analysis"] = seconds[0] / seconds[3];
+    state.counters["analysis_general"] = seconds[0] / seconds[3];
+    state.counters["analysis_mode"] = seconds[4] / seconds[3];
     state.counters["mix_general"] = seconds[1] / seconds[3];
     state.counters["mix_split"] = seconds[2] / seconds[3];
 }
@@ -413,10 +387,11 @@ int main(int argc, char** argv) {
             std::printf("%s\n", line.c_str());
         for (const char* arg : {"0", "1"}) {
             const std::string passes = std::string("BM_PassesThenCopy/") + arg + "/real_time ";
-            if (reporter.get(passes + "analysis") > 0) {
-                std::printf("%s passes / copy: analysis %.2f, compositing %.2f (general program "
-                            "%.2f)\n",
-                            s->settings[arg[0] - '0'].name, reporter.get(passes + "analysis"),
+            if (reporter.get(passes + "analysis_mode") > 0) {
+                std::printf("%s passes / copy: analysis %.2f (general program %.2f), "
+                            "compositing %.2f (general program %.2f)\n",
+                            s->settings[arg[0] - '0'].name, reporter.get(passes + "analysis_mode"),
+                            reporter.get(passes + "analysis_general"),
                             reporter.get(passes + "mix_split"),
                             reporter.get(passes + "mix_general"));
             }

@@ -1,0 +1,131 @@
+// The analysis program specialised on the window mode against the general program: the coverage
+// bytes must be the same in every case.
+#include "analysis_pass.h"
+#include "analysis_variants.h"
+#include "effect_gl_test.h"
+#include "gl/shader_source.h"
+#include "input_texture.h"
+#include "panefill_effect_shaders.h"
+
+#include <cmath>
+#include <string>
+
+namespace panefill {
+namespace {
+
+using test::picture;
+using test::Rgba8;
+
+enum WindowFrom { kAlpha, kBlack, kWhite, kGreen };
+
+struct AnalysisCase {
+    const char* what;
+    int windowFrom;
+    float threshold;
+    int clipW, clipH;
+    int gridW, gridH;
+    int hardwareW = 0, hardwareH = 0; // a larger texture of which the clip is the lower-left part
+};
+
+class AnalysisIdentity : public test::EffectGlTest,
+                         public ::testing::WithParamInterface<AnalysisCase> {
+protected:
+    void TearDown() override {
+        general.release();
+        variants.release();
+        triangle.release();
+        target.release();
+        clip.release();
+    }
+
+    std::vector<uint8_t> measure(qx::Program& program, const AnalysisInputs& in) {
+        drawAnalysis(program, triangle, target, in);
+        std::vector<uint8_t> bytes(size_t(target.colour.width) * target.colour.height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, target.colour.width, target.colour.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                     bytes.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return bytes;
+    }
+
+    qx::Program general;
+    AnalysisVariants variants;
+    qx::FullscreenTriangle triangle;
+    qx::RenderTarget target;
+    qxhost::InputTexture clip;
+};
+
+// Soft-edged rings of every key colour and of holes over a frame with a gradient, with rows of
+// half transparent and nearly clear pixels: every mode finds windows, edges and non-windows.
+Rgba8 clipPixel(int x, int y, int w, int h) {
+    const double dx = x - 0.5 * w, dy = y - 0.5 * h;
+    const double r = std::sqrt(dx * dx + dy * dy) / std::min(w, h);
+    const int ring = int(r * 10);
+    const double soft = std::clamp(std::abs(r * 10 - ring - 0.5) * 4 - 0.5, 0.0, 1.0);
+    const Rgba8 frame{uint8_t(40 + x * 150 / w), uint8_t(200 - y * 150 / h), 90, 255};
+    const Rgba8 keys[4] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 255, 0, 255}};
+    const Rgba8 key = keys[ring % 4];
+    Rgba8 p;
+    for (int k = 0; k < 4; ++k)
+        p[k] = uint8_t(std::lround(key[k] + (frame[k] - key[k]) * soft));
+    if (y % 13 == 0) return Rgba8{uint8_t(p[0] / 2), uint8_t(p[1] / 2), uint8_t(p[2] / 2), 128};
+    if (x % 11 == 0) return Rgba8{1, 2, 1, 4};
+    return p;
+}
+
+TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
+    const AnalysisCase c = GetParam();
+    ASSERT_TRUE(general.build(qx::fullscreenVertexSource(),
+                              qx::fragmentSource(shaders::panefill_analyze, true),
+                              "panefill-analyze"))
+        << general.log();
+    triangle.create();
+    ASSERT_TRUE(target.ensure(c.gridW, c.gridH, GL_RGBA8, false));
+    std::string error;
+    const std::vector<uint8_t> pixels =
+        picture(c.clipW, c.clipH, [&](int x, int y) { return clipPixel(x, y, c.clipW, c.clipH); });
+    ASSERT_TRUE(clip.create(pixels.data(), c.clipW, c.clipH, &error, c.hardwareW, c.hardwareH))
+        << error;
+    AnalysisInputs in;
+    in.frameClip = clip.handle;
+    in.srcUV = {float(c.clipW) / clip.hardwareWidth, float(c.clipH) / clip.hardwareHeight};
+    in.windowFrom = c.windowFrom;
+    in.threshold = c.threshold;
+
+    const std::vector<uint8_t> expected = measure(general, in);
+    ASSERT_TRUE(variants.prepare(c.windowFrom, triangle));
+    qx::Program* mode = variants.find(c.windowFrom);
+    ASSERT_NE(mode, nullptr);
+    const std::vector<uint8_t> actual = measure(*mode, in);
+    EXPECT_EQ(actual, expected) << c.what;
+
+    // The case measures something: some cells are windows and some are not.
+    int windows = 0, frames = 0;
+    for (size_t i = 0; i < expected.size(); i += 4) {
+        windows += expected[i] > 200;
+        frames += expected[i] < 50;
+    }
+    EXPECT_GT(windows, 0) << c.what;
+    EXPECT_GT(frames, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AnalysisIdentity,
+    ::testing::Values(AnalysisCase{"alpha, 480 columns", kAlpha, 0.5f, 1920, 1080, 480, 270},
+                      AnalysisCase{"alpha, low threshold, 256 columns", kAlpha, 0.02f, 1280, 720,
+                                   256, 144},
+                      AnalysisCase{"black", kBlack, 0.5f, 640, 360, 256, 144},
+                      AnalysisCase{"white, high threshold", kWhite, 0.98f, 640, 360, 256, 144},
+                      AnalysisCase{"green", kGreen, 0.3f, 640, 360, 256, 144},
+                      AnalysisCase{"alpha, odd sizes in a larger texture", kAlpha, 0.45f, 317, 179,
+                                   256, 145, 512, 256},
+                      AnalysisCase{"green, odd sizes in a larger texture", kGreen, 0.6f, 317, 179,
+                                   256, 145, 400, 300},
+                      AnalysisCase{"black, tall", kBlack, 0.4f, 211, 397, 256, 482}),
+    [](const ::testing::TestParamInfo<AnalysisCase>& info) {
+        return "case" + std::to_string(info.index);
+    });
+
+} // namespace
+} // namespace panefill
