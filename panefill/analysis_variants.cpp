@@ -1,6 +1,6 @@
 #include "analysis_variants.h"
 
-#include "gl/render_target.h"
+#include "first_draw.h"
 #include "gl/shader_source.h"
 #include "panefill_effect_shaders.h"
 
@@ -26,25 +26,7 @@ bool AnalysisVariants::prepare(int windowFrom, const qx::FullscreenTriangle& tri
     start(program, windowFrom);
     if (program.poll() != qx::Program::State::Ready) return false;
 
-    qx::RenderTarget target;
-    qx::Texture picture;
-    const uint8_t texel[4] = {0, 0, 0, 0};
-    picture.create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, true, false, true);
-    if (target.ensure(1, 1, GL_RGBA8, false)) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        glViewport(0, 0, 1, 1);
-        glUseProgram(program.id());
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, picture.id);
-        glUniform1i(program.uniform("uSrc"), 0);
-        triangle.draw();
-        glFinish();
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    target.release();
-    picture.release();
+    drawOnce(program, triangle, 1);
     return true;
 }
 

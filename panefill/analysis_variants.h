@@ -13,8 +13,8 @@ namespace panefill {
 // Ownership: owns its programs; released only by release(). Thread-safety: render thread.
 class AnalysisVariants {
 public:
-    // Builds the program of the mode, waiting for it, and draws it once into a 1 × 1 target, so
-    // that a driver that generates code at a program's first draw does it now. Returns whether
+    // Builds the program of the mode, waiting for it, and draws it once (drawOnce), so that a
+    // driver that generates code at a program's first draw does it now. Returns whether
     // it was built; a failure is logged with the program's name. Leaves framebuffer 0 bound, no
     // program in use and texture unit 0 empty and active.
     bool prepare(int windowFrom, const qx::FullscreenTriangle& triangle);

@@ -1,6 +1,6 @@
 #include "mix_variants.h"
 
-#include "gl/render_target.h"
+#include "first_draw.h"
 #include "gl/shader_source.h"
 #include "panefill_effect_shaders.h"
 
@@ -72,45 +72,14 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
     start(*programs[0], key, false);
     start(*programs[1], key, true);
 
-    // The driver may generate code for the texture formats and filters it sees, so the draw
-    // uses those the effect meets: RGBA8 pictures filtered linearly, R8 labels nearest.
-    qx::RenderTarget target;
-    qx::Texture picture;
-    qx::Texture labels;
-    const uint8_t texel[4] = {0, 0, 0, 0};
-    picture.create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, true, false, true);
-    labels.create(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texel, false, false, true);
-    const bool drawable = target.ensure(1, 1, GL_RGBA8, false);
     bool built = true;
     for (qx::Program* program : programs) {
-        if (program->poll() != qx::Program::State::Ready) {
+        if (program->poll() == qx::Program::State::Ready) {
+            drawOnce(*program, triangle, 3);
+        } else {
             built = false;
-            continue;
         }
-        if (!drawable) continue;
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        glViewport(0, 0, 1, 1);
-        glUseProgram(program->id());
-        const GLuint textures[3] = {picture.id, picture.id, labels.id};
-        for (int unit = 0; unit < 3; ++unit) {
-            glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-            glBindTexture(GL_TEXTURE_2D, textures[unit]);
-        }
-        glUniform1i(program->uniform("uDst"), 0);
-        glUniform1i(program->uniform("uSrc"), 1);
-        glUniform1i(program->uniform("uLabel"), 2);
-        triangle.draw();
     }
-    glFinish();
-    for (int unit = 2; unit >= 0; --unit) {
-        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glUseProgram(0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    target.release();
-    picture.release();
-    labels.release();
     return built;
 }
 

@@ -40,10 +40,10 @@ std::string mixDefinitions(const MixVariantKey& key, bool withWindows);
 // Ownership: owns its programs; released only by release(). Thread-safety: render thread.
 class MixVariants {
 public:
-    // Builds both programs of key, waiting for them, and draws each once into a 1 × 1 target,
-    // so that a driver that generates code at a program's first draw does it now. Returns whether
-    // both were built; a failure is logged with the program's name. Leaves framebuffer 0 bound,
-    // no program in use and texture units 0..2 empty.
+    // Builds both programs of key, waiting for them, and draws each once (drawOnce), so that a
+    // driver that generates code at a program's first draw does it now. Returns whether both
+    // were built; a failure is logged with the program's name. Leaves framebuffer 0 bound, no
+    // program in use and texture units 0..2 empty.
     bool prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle);
 
     // Whether both programs of key are ready to draw, and the programs. Starts building those

@@ -1,6 +1,7 @@
 // The GL side of PaneFill: building and releasing its objects, and the frame's render hook
 // (analysis, read-back, window update, compositing).
 #include "analysis_pass.h"
+#include "first_draw.h"
 #include "gl/gl_state.h"
 #include "gl/shader_source.h"
 #include "pane_fill.h"
@@ -18,10 +19,12 @@ bool PaneFill::initEffectGL() {
         built = mixProgram_.build(vertex, qx::fragmentSource(shaders::panefill_mix, true),
                                   "panefill-mix");
     }
-    // The programs the current settings need are made now, while the host expects a pause;
-    // others are made in the background when the settings ask for them, and until they are
-    // ready the general program draws.
+    // The programs the current settings need are made and drawn once now, while the host
+    // expects a pause; others are made in the background when the settings ask for them, and
+    // until they are ready the general programs, drawn once here too, stand in for them.
     if (built) {
+        drawOnce(analyzeProgram_, fullscreenTriangle, 1);
+        drawOnce(mixProgram_, fullscreenTriangle, 3);
         analyzeVariants_.prepare(optionIndex(pWindowFrom), fullscreenTriangle);
         mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
     }

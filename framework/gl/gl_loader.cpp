@@ -47,6 +47,7 @@ bool requiredEntryPointsLoaded() {
         reinterpret_cast<const void*>(glShaderSource),
         reinterpret_cast<const void*>(glUniform1f),
         reinterpret_cast<const void*>(glUniform1i),
+        reinterpret_cast<const void*>(glUniform1iv),
         reinterpret_cast<const void*>(glUniform2f),
         reinterpret_cast<const void*>(glUniform4f),
         reinterpret_cast<const void*>(glUniform4fv),

@@ -9,7 +9,9 @@
 #include "qx_framework_shaders.h"
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace kittest;
@@ -112,6 +114,40 @@ TEST_F(GLHelpers, ALinkFailureLogsTheProgramLine) {
     expectNoObjectsAfter(probe);
 }
 
+// Started without asking for the outcome, a build that fails is reported once however often it
+// is polled, and a good one becomes ready; neither poll waits where the driver compiles in the
+// background, so both are polled until they leave Pending.
+TEST_F(GLHelpers, StartedBuildsReportFailureOnceAndSuccessWhenReady) {
+    SetLogCallback(collectLog);
+    logLines.clear();
+    const auto settle = [](qx::Program& p) {
+        qx::Program::State state = p.poll();
+        for (int i = 0; i < 5000 && state == qx::Program::State::Pending; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state = p.poll();
+        }
+        return state;
+    };
+    EXPECT_EQ(program.poll(), qx::Program::State::Empty);
+    const auto probe = probeNames();
+    program.start(qx::fullscreenVertexSource(),
+                  qx::fragmentSource("\nvoid main() { undefined_call(); }\n", true), "broken");
+    EXPECT_EQ(settle(program), qx::Program::State::Failed);
+    EXPECT_EQ(program.poll(), qx::Program::State::Failed);
+    EXPECT_EQ(program.id(), 0u);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0], ("QovexiaKit shader 'broken' failed: " + program.log()).substr(0, 1023));
+    expectNoObjectsAfter(probe);
+
+    program.start(qx::fullscreenVertexSource(), qx::fragmentSource(kOneUniform, false), "good");
+    EXPECT_EQ(settle(program), qx::Program::State::Ready);
+    EXPECT_NE(program.id(), 0u);
+    EXPECT_NE(program.uniform("uY"), -1);
+    EXPECT_EQ(logLines.size(), 1u);
+    program.release();
+    EXPECT_EQ(program.poll(), qx::Program::State::Empty);
+}
+
 TEST_F(GLHelpers, ShaderSourcesAreAssembledInOrder) {
     const std::string with = qx::fragmentSource("\nBODY", true);
     const std::string without = qx::fragmentSource("\nBODY", false);
@@ -120,6 +156,8 @@ TEST_F(GLHelpers, ShaderSourcesAreAssembledInOrder) {
     EXPECT_EQ(with.substr(with.size() - 5), "\nBODY");
     EXPECT_EQ(without, "#version 410 core\n\nBODY");
     EXPECT_EQ(qx::fullscreenVertexSource().rfind("#version 410 core\n\n", 0), 0u);
+    EXPECT_EQ(qx::fragmentSource("\nBODY", false, "#define A 1\n"),
+              "#version 410 core\n#define A 1\n\nBODY");
 }
 
 GLint textureWidth(GLuint texture) {

@@ -1,0 +1,46 @@
+#include "first_draw.h"
+
+#include "gl/render_target.h"
+
+#include <cstdint>
+
+namespace panefill {
+
+void drawOnce(qx::Program& program, const qx::FullscreenTriangle& triangle, int units) {
+    qx::RenderTarget target;
+    qx::Texture picture;
+    qx::Texture labels;
+    const uint8_t texel[4] = {0, 0, 0, 0};
+    picture.create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, true, false, true);
+    labels.create(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texel, false, false, true);
+    if (target.ensure(1, 1, GL_RGBA8, false)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, 1, 1);
+        glUseProgram(program.id());
+        const GLuint textures[3] = {picture.id, picture.id, labels.id};
+        for (int unit = 0; unit < units; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+            glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        }
+        if (units == 1) {
+            glUniform1i(program.uniform("uSrc"), 0);
+        } else {
+            glUniform1i(program.uniform("uDst"), 0);
+            glUniform1i(program.uniform("uSrc"), 1);
+            glUniform1i(program.uniform("uLabel"), 2);
+        }
+        triangle.draw();
+        glFinish();
+    }
+    for (int unit = units - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.release();
+    picture.release();
+    labels.release();
+}
+
+} // namespace panefill
