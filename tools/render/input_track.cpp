@@ -1,6 +1,6 @@
 #include "input_track.h"
 
-#include <chrono>
+#include "thread_cpu_time.h"
 
 namespace qxrender {
 namespace {
@@ -27,15 +27,13 @@ void InputTrack::start(int width, int height) {
 }
 
 void InputTrack::run() {
-    using Clock = std::chrono::steady_clock;
     int pictures = 0;
     for (;;) {
         Item item;
         if (std::optional<Picture> reused = spare_.tryPop()) item.picture = std::move(*reused);
-        const Clock::time_point start = Clock::now();
+        const double start = threadCpuSeconds();
         item.kind = source_->read(&item.picture, &item.seconds, &item.error);
-        busyMicroseconds_ +=
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        busyMicroseconds_ += static_cast<int64_t>((threadCpuSeconds() - start) * 1e6);
         const PictureSource::Read kind = item.kind;
         if (kind == PictureSource::Read::Picture) ++pictures;
         if (!queue_.push(std::move(item))) return;

@@ -45,7 +45,7 @@ public:
     bool still() const { return ended_ && firstPassPictures_ == 1; }
     // Seconds of one pass through the source, known once ended.
     double length() const { return length_; }
-    // Seconds the decoding thread spent decoding and converting.
+    // CPU seconds the decoding thread spent decoding and converting.
     double busySeconds() const { return busyMicroseconds_.load() / 1e6; }
 
 private:

@@ -1,6 +1,6 @@
 #include "output_stage.h"
 
-#include <chrono>
+#include "thread_cpu_time.h"
 
 namespace qxrender {
 
@@ -31,9 +31,8 @@ bool OutputStage::submit(OutputFrame frame) {
 }
 
 void OutputStage::run() {
-    using Clock = std::chrono::steady_clock;
     while (std::optional<OutputFrame> frame = queue_.pop()) {
-        const Clock::time_point start = Clock::now();
+        const double start = threadCpuSeconds();
         const Picture& picture = compose_(*frame);
         std::string error;
         for (auto& writer : writers_) {
@@ -48,8 +47,7 @@ void OutputStage::run() {
                 return;
             }
         }
-        busyMicroseconds_ +=
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        busyMicroseconds_ += static_cast<int64_t>((threadCpuSeconds() - start) * 1e6);
         spare_.tryPush(std::move(*frame));
     }
 }

@@ -44,6 +44,7 @@ public:
     // failed; every output is then removed, as it is when the stage ends without finishing.
     bool finish(std::string* error);
     bool failed() const { return failed_.load(); }
+    // CPU seconds the encoding thread spent composing and encoding.
     double busySeconds() const { return busyMicroseconds_.load() / 1e6; }
 
 private:

@@ -385,10 +385,12 @@ int Job::run() {
                   context_.renderer().c_str());
     console_.note(line);
     std::snprintf(line, sizeof line,
-                  "busy: decoding %.2f s + %.2f s, upload %.2f s, module %.2f s, read-back %.2f s, "
-                  "encoding %.2f s; waited for inputs %.2f s, for outputs %.2f s",
-                  below_->busySeconds(), clip_->busySeconds(), timing_.upload, timing_.process,
-                  timing_.readBack, outputs_->busySeconds(), timing_.waitInput, timing_.waitOutput);
+                  "decoding %.2f s + %.2f s and encoding %.2f s of CPU on their threads; render "
+                  "thread: upload %.2f s, module %.2f s, read-back %.2f s, waiting for inputs "
+                  "%.2f s, for outputs %.2f s",
+                  below_->busySeconds(), clip_->busySeconds(), outputs_->busySeconds(),
+                  timing_.upload, timing_.process, timing_.readBack, timing_.waitInput,
+                  timing_.waitOutput);
     console_.note(line);
     for (const std::string& path : outputPaths_) {
         console_.note("wrote " + path);
