@@ -6,7 +6,7 @@
 // feeds a red video and a white frame clip with one see-through window for a few frames, and
 // prints the colour that came out in the window and on the frame.
 
-#include "egl_context.h"
+#include "gl_context.h"
 #include "instance.h"
 #include "module.h"
 
@@ -36,7 +36,7 @@ int fail(const std::string& message) {
 int main(int argc, char** argv) {
     if (argc != 2) return fail("usage: panefill-example-host <module.so>");
     std::string error;
-    qxhost::EglContext context;
+    qxhost::GlContext context;
     if (!context.create(&error)) return fail(error);
 
     auto module = qxhost::Module::load(argv[1], &error);

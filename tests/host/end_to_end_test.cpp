@@ -1,9 +1,8 @@
 // Frames through the real module on a real GL context, read back and looked at.
 #include "gl_state_check.h"
+#include "host_gl.h"
 #include "module_fixture.h"
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/glcorearb.h>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -14,12 +16,24 @@ using hosttest::ModuleTest;
 
 TEST(HostModule, LoadFailuresAreReported) {
     struct Case {
-        const char* path;
+        std::string path;
         const char* message;
     };
+    // A text file with a library's name is no library.
+    const std::string notALibrary =
+        (std::filesystem::temp_directory_path() / "qxhost-not-a-library.dll").string();
+    std::ofstream(notALibrary) << "not a library\n";
+#ifdef _WIN32
+    // The system's kernel32.dll loads fine but is no plug-in.
+    const Case cases[] = {{"Z:/nonexistent/panefill.dll", "cannot load"},
+                          {notALibrary, "cannot load"},
+                          {"kernel32.dll", "exports no plugMain"}};
+#else
     // The zlib library loads fine but is no plug-in.
     const Case cases[] = {{"/nonexistent/panefill.so", "cannot load"},
+                          {notALibrary, "cannot load"},
                           {"libz.so.1", "exports no plugMain"}};
+#endif
     for (const Case& c : cases) {
         std::string error;
         EXPECT_EQ(qxhost::Module::load(c.path, &error), nullptr) << c.path;
@@ -88,6 +102,8 @@ TEST_F(ModuleInstance, InputStatus) {
 }
 
 // A host resolves exactly two names; anything else exported invites clashes between plug-ins.
+// The Windows DLL's export table is checked by scripts/build-windows.sh.
+#ifndef _WIN32
 TEST_F(ModuleTest, ExportsExactlyTheTwoEntryPoints) {
     const std::string command = "nm -D --defined-only '" + module->path() + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
@@ -107,6 +123,7 @@ TEST_F(ModuleTest, ExportsExactlyTheTwoEntryPoints) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"SetLogCallback", "plugMain"})) << output;
 }
+#endif
 
 TEST_F(ModuleTest, ParameterQueriesBeforeInitialiseAnswerNormally) {
     EXPECT_EQ(module->callNumber(ffgl::kGetNumParameters, 0), 65u);

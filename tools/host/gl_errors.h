@@ -1,9 +1,9 @@
-// The host side's own view of GL errors (private to the host library; includes GL with
-// prototypes, so it must never meet the module's GL loader in one translation unit).
+// The host side's own view of GL errors (private to the host library; includes the host's GL
+// declarations, so it must never meet the module's GL loader in one translation unit).
 #pragma once
 
-#define GL_GLEXT_PROTOTYPES
-#include <GL/glcorearb.h>
+#include "host_gl.h"
+
 #include <string>
 
 namespace qxhost {

@@ -1,10 +1,10 @@
 // GoogleTest support for tests that draw with OpenGL on the process's headless context.
 //
 // A test that needs GL must fail, never skip, when no context can be made: a machine without
-// working EGL must not let the GL tests pass unseen.
+// working EGL (or WGL) must not let the GL tests pass unseen.
 #pragma once
 
-#include "egl_context.h"
+#include "gl_context.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -12,10 +12,10 @@
 namespace qxhost {
 
 // Success when the process-wide context exists and is current on this thread; otherwise a
-// failure that carries EGL's reason.
+// failure that carries the reason EGL or WGL gave.
 inline ::testing::AssertionResult glContextMade() {
     std::string error;
-    EglContext* context = processContext(&error);
+    GlContext* context = processContext(&error);
     if (context == nullptr) {
         return ::testing::AssertionFailure() << "no OpenGL context: " << error;
     }

@@ -1,9 +1,9 @@
 #include "module.h"
 
 #include "log_forwarding.h"
+#include "shared_library.h"
 
 #include <cstring>
-#include <dlfcn.h>
 
 namespace qxhost {
 namespace {
@@ -89,17 +89,11 @@ std::string pluginTypeName(uint32_t type) {
 }
 
 std::unique_ptr<Module> Module::load(const std::string& path, std::string* error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        if (error) {
-            const char* why = dlerror();
-            *error = "cannot load " + path + ": " + (why ? why : "unknown reason");
-        }
-        return nullptr;
-    }
-    auto plugMain = reinterpret_cast<ffgl::PlugMainFunc>(dlsym(handle, "plugMain"));
+    void* handle = openLibrary(path, error);
+    if (handle == nullptr) return nullptr;
+    auto plugMain = reinterpret_cast<ffgl::PlugMainFunc>(findSymbol(handle, "plugMain"));
     if (plugMain == nullptr) {
-        dlclose(handle);
+        closeLibrary(handle);
         if (error) *error = path + " exports no plugMain";
         return nullptr;
     }
@@ -108,14 +102,14 @@ std::unique_ptr<Module> Module::load(const std::string& path, std::string* error
     module->handle_ = handle;
     module->plugMain_ = plugMain;
     module->setLogCallback_ =
-        reinterpret_cast<ffgl::SetLogCallbackFunc>(dlsym(handle, "SetLogCallback"));
+        reinterpret_cast<ffgl::SetLogCallbackFunc>(findSymbol(handle, "SetLogCallback"));
     module->setLogCallback(&qxhostForwardLog);
     return module;
 }
 
 Module::~Module() {
     if (initialised_) deinitialise();
-    if (handle_ != nullptr) dlclose(handle_);
+    if (handle_ != nullptr) closeLibrary(handle_);
 }
 
 ffgl::FFMixed Module::call(uint32_t code, ffgl::FFMixed input, void* instance) const {

@@ -48,7 +48,7 @@ struct ParamInfo {
 // Thread-safety: none; one thread at a time (a host's render thread).
 class Module {
 public:
-    // Opens the library with dlopen(RTLD_NOW | RTLD_LOCAL), finds "plugMain" and, when present,
+    // Opens the library (see openLibrary), finds "plugMain" and, when present,
     // "SetLogCallback", and registers the process's log forwarding right away (before any code
     // reaches plugMain). Returns null with error filled when the file cannot be loaded or has
     // no plugMain. Nothing is sent to plugMain.
