@@ -11,6 +11,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcli11-dev
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     mingw-w64
+    wine wine64 xvfb xauth
 )
 
 missing=()

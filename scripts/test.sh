@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test: the unit, GL and end-to-end
-# suites under CTest, then the watcher's ThreadSanitizer build and a short fuzzing run, and
-# the Windows module's cross build with a check of what it exports and imports.
+# suites under CTest, then the watcher's ThreadSanitizer build and a short fuzzing run, the
+# Windows module's cross build with a check of what it exports and imports, the Windows tests
+# under wine, and the Windows release zip with a check of its contents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,9 +19,19 @@ ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" | tee "$ctest_log
 
 bash scripts/check-watcher.sh
 bash scripts/build-windows.sh
+bash scripts/test-windows.sh
+bash scripts/package-windows.sh
 
-# The suites' count, repeated last so that it closes the run.
-summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$ctest_log")
-total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
-echo "tests: $((total - failed)) passed, $failed failed"
+# The suites' count, repeated last so that it closes the run: CTest's tests of the Linux build
+# (one per test case) and of the Windows build (one per program run under wine).
+count() {
+    local summary total failed
+    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1")
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+    failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+    echo "$((total - failed)) $failed"
+}
+read -r linux_passed linux_failed < <(count "$ctest_log")
+read -r windows_passed windows_failed < <(count "${WINDOWS_BUILD_DIR:-build-win64}/ctest-summary.log")
+echo "tests: $((linux_passed + windows_passed)) passed, $((linux_failed + windows_failed)) failed" \
+    "($linux_passed Linux, $windows_passed Windows under wine)"

@@ -15,9 +15,9 @@ bool pinModule() noexcept {
     // the program otherwise. A pinned module stays loaded whatever FreeLibrary calls follow.
     static const bool pinned = [] {
         HMODULE self = nullptr;
-        return GetModuleHandleExW(
-                   GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                   reinterpret_cast<LPCWSTR>(&pinModule), &self) != FALSE;
+        return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN |
+                                      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCWSTR>(&pinModule), &self) != FALSE;
     }();
     return pinned;
 }

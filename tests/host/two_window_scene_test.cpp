@@ -66,13 +66,14 @@ bool isWhite(const uint8_t* px) {
 }
 
 std::string describe(const uint8_t* px) {
-    return "(" + std::to_string(px[0]) + "," + std::to_string(px[1]) + "," +
-           std::to_string(px[2]) + "," + std::to_string(px[3]) + ")";
+    return "(" + std::to_string(px[0]) + "," + std::to_string(px[1]) + "," + std::to_string(px[2]) +
+           "," + std::to_string(px[3]) + ")";
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -102,8 +103,8 @@ TEST_F(TwoWindowScene, BothWindowsShowTheVideoAndThePictureIsKept) {
     ASSERT_EQ(out.rgba.size(), static_cast<size_t>(kWidth) * kHeight * 4);
     // The frame stays on top, away from both windows.
     for (const auto& [x, y] : {std::pair{5, 5}, {160, 40}, {314, 174}, {80, 150}, {240, 30}}) {
-        EXPECT_TRUE(isWhite(out.at(x, y))) << "frame at " << x << "," << y << ": "
-                                           << describe(out.at(x, y));
+        EXPECT_TRUE(isWhite(out.at(x, y)))
+            << "frame at " << x << "," << y << ": " << describe(out.at(x, y));
     }
     // Each window shows the whole video fitted into it ("Each Window", "Cover", upright): its
     // centre shows the middle of the video, red grows to its right and green to its top.
@@ -139,7 +140,8 @@ TEST_F(TwoWindowScene, BothWindowsShowTheVideoAndThePictureIsKept) {
         const int d = std::abs(int(reference[i]) - int(out.rgba[i]));
         if (d > worst) worst = d, worstAt = i;
     }
-    const int x = static_cast<int>(worstAt / 4 % kWidth), y = static_cast<int>(worstAt / 4 / kWidth);
+    const int x = static_cast<int>(worstAt / 4 % kWidth),
+              y = static_cast<int>(worstAt / 4 / kWidth);
     std::printf("largest channel difference to the reference: %d (pixel %d,%d)\n", worst, x, y);
     RecordProperty("largest_channel_difference", worst);
     EXPECT_LE(worst, kCrossBuildSlack)

@@ -69,7 +69,8 @@ TEST_F(WindowsServices, EnvironmentValuesOfAnyLengthAndScript) {
     // asked for and converted from UTF-16.
     const std::wstring wide = std::wstring(300, L'x') + L"\u00e9\u4e2d";
     ASSERT_TRUE(SetEnvironmentVariableW(L"QX_LONG_VALUE", wide.c_str()));
-    EXPECT_EQ(os.environmentVariable("QX_LONG_VALUE"), std::string(300, 'x') + "\xc3\xa9\xe4\xb8\xad");
+    EXPECT_EQ(os.environmentVariable("QX_LONG_VALUE"),
+              std::string(300, 'x') + "\xc3\xa9\xe4\xb8\xad");
 }
 
 TEST_F(WindowsServices, StatusListingAndReadsOfThePlacedFiles) {
@@ -86,7 +87,8 @@ TEST_F(WindowsServices, StatusListingAndReadsOfThePlacedFiles) {
         EXPECT_EQ(os.readFile(path, 64 << 20), bytes);
         EXPECT_FALSE(os.readFile(path, status->size - 1)) << "a file over the limit is read";
     }
-    const auto listed = os.listFolder(os.joinPath(documents, "Resolume Arena\\Presets\\Advanced Output"));
+    const auto listed =
+        os.listFolder(os.joinPath(documents, "Resolume Arena\\Presets\\Advanced Output"));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "Stage.xml");
     EXPECT_FALSE(listed[0].folder);
@@ -117,12 +119,14 @@ TEST_F(WindowsServices, PathsOutsideAsciiRoundTrip) {
     ASSERT_TRUE(WriteFile(h, "<x/>", 4, &written, nullptr));
     CloseHandle(h);
 
-    const int size = WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string folderUtf8(static_cast<std::size_t>(size - 1), '\0');
     WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, folderUtf8.data(), size, nullptr, nullptr);
     const auto listed = os.listFolder(folderUtf8);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, "\xc3\xbc" "ber.xml");
+    EXPECT_EQ(listed[0].name, "\xc3\xbc"
+                              "ber.xml");
     const std::string path = os.joinPath(folderUtf8, listed[0].name);
     ASSERT_TRUE(os.fileStatus(path));
     EXPECT_EQ(os.fileStatus(path)->size, 4);
@@ -135,7 +139,8 @@ TEST_F(WindowsServices, PathsOutsideAsciiRoundTrip) {
 // first, parsed, with the live flag and the times of the Windows file status.
 TEST(WindowsWatcher, PublishesThePlacedFilesFromTheDocumentsFolder) {
     const qx::OsServices& os = qx::systemOsServices();
-    qx::SliceWatcher watcher(os, [] { return 0.0; }, [](qx::Worker::Job job) { job(); });
+    qx::SliceWatcher watcher(
+        os, [] { return 0.0; }, [](qx::Worker::Job job) { job(); });
     watcher.tick();
     const auto sets = watcher.sets();
     ASSERT_EQ(sets.size(), std::size(kPlaced));

@@ -8,11 +8,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <windows.h>
 
 namespace qxhost {
 namespace {
@@ -101,9 +100,9 @@ bool WglContext::create(std::string* error) {
     };
 
     if (!registerWindowClass()) return fail(systemErrorText("RegisterClassExW"));
-    HWND window = CreateWindowExW(0, kWindowClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN |
-                                  WS_CLIPSIBLINGS, 0, 0, 64, 64, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, kWindowClass, L"",
+                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 64,
+                                  64, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window == nullptr) return fail(systemErrorText("CreateWindowExW (hidden window)"));
     window_ = window;
     HDC deviceContext = GetDC(window);
@@ -141,14 +140,12 @@ bool WglContext::create(std::string* error) {
     }
 
     // Asking for 4.1 core gives the newest core version the driver has (4.5 on llvmpipe).
-    const int attributes[] = {kContextMajorVersion,
-                              4,
-                              kContextMinorVersion,
-                              1,
-                              kContextProfileMask,
-                              kContextCoreProfileBit,
-                              0};
-    HGLRC context = createContextAttribs(deviceContext, nullptr, attributes);
+    // Name and value pairs, ended by a 0 name.
+    const int attributes[][2] = {{kContextMajorVersion, 4},
+                                 {kContextMinorVersion, 1},
+                                 {kContextProfileMask, kContextCoreProfileBit},
+                                 {0, 0}};
+    HGLRC context = createContextAttribs(deviceContext, nullptr, &attributes[0][0]);
     if (context == nullptr) return fail(systemErrorText("wglCreateContextAttribsARB (4.1 core)"));
     context_ = context;
     if (!makeCurrent()) return fail(systemErrorText("wglMakeCurrent (4.1 core)"));
