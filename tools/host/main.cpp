@@ -1,6 +1,6 @@
 // panefill-host: loads a module as an FFGL 2 host does and prints what a host learns about it.
 //
-//   panefill-host <module.so> [--info] [--list-params]
+//   panefill-host <module.so | module.dll> [--info] [--list-params]
 //
 // With neither option both reports are printed. No GL context is needed: only description
 // queries are sent (0, 13, 34, 10, the parameter queries, 2).
@@ -15,7 +15,8 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: panefill-host <module.so> [--info] [--list-params]\n");
+    std::fprintf(stderr,
+                 "usage: panefill-host <module.so | module.dll> [--info] [--list-params]\n");
     return 2;
 }
 

@@ -1,6 +1,6 @@
 #include "wgl_context.h"
 
-#include "host_gl.h"
+#include "gl_errors.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -157,8 +157,7 @@ bool WglContext::create(std::string* error) {
                     reinterpret_cast<const char*>(glewGetErrorString(status)));
     }
     // glewInit may leave the error of its extension query pending.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    drainGLErrors();
     if (const std::string missing = missingEntryPoints(); !missing.empty()) {
         return fail("GL entry points missing: " + missing);
     }
