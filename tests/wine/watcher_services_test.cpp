@@ -69,8 +69,7 @@ TEST_F(WindowsServices, EnvironmentValuesOfAnyLengthAndScript) {
     // asked for and converted from UTF-16.
     const std::wstring wide = std::wstring(300, L'x') + L"\u00e9\u4e2d";
     ASSERT_TRUE(SetEnvironmentVariableW(L"QX_LONG_VALUE", wide.c_str()));
-    EXPECT_EQ(os.environmentVariable("QX_LONG_VALUE"),
-              std::string(300, 'x') + "\xc3\xa9\xe4\xb8\xad");
+    EXPECT_EQ(os.environmentVariable("QX_LONG_VALUE"), std::string(300, 'x') + u8"\u00e9\u4e2d");
 }
 
 TEST_F(WindowsServices, StatusListingAndReadsOfThePlacedFiles) {
@@ -125,8 +124,7 @@ TEST_F(WindowsServices, PathsOutsideAsciiRoundTrip) {
     WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, folderUtf8.data(), size, nullptr, nullptr);
     const auto listed = os.listFolder(folderUtf8);
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, "\xc3\xbc"
-                              "ber.xml");
+    EXPECT_EQ(listed[0].name, u8"\u00fcber.xml");
     const std::string path = os.joinPath(folderUtf8, listed[0].name);
     ASSERT_TRUE(os.fileStatus(path));
     EXPECT_EQ(os.fileStatus(path)->size, 4);
