@@ -6,7 +6,8 @@
 #
 # wine gets a private 64-bit prefix under the build folder (created on first use, about 10 s and
 # 700 MB), its own X server (Xvfb; WGL needs a display) and a persistent wineserver. Both are
-# started here and stopped by their process ids when the script ends, whatever the outcome.
+# started here and stopped when the script ends, whatever the outcome: the wineserver ends the
+# prefix's wine processes, then both servers are stopped by their process ids.
 # Every test has a time limit, so a hung wine process fails the run instead of stalling it.
 #
 # Environment: WINDOWS_BUILD_DIR (default build-win64), BUILD_DIR (the Linux build; default
@@ -56,6 +57,11 @@ xvfb_pid=""
 wineserver_pid=""
 stop_servers() {
     local pid
+    # wine's own services (services.exe, explorer.exe, ...) outlive a killed wineserver; the
+    # server of this prefix ends them all and itself.
+    if [[ -n $wineserver_pid ]]; then
+        timeout 30 wineserver -k >/dev/null 2>&1 </dev/null || true
+    fi
     for pid in $wineserver_pid $xvfb_pid; do
         kill "$pid" 2>/dev/null || true
     done
