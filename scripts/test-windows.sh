@@ -41,17 +41,21 @@ done
 [[ -n $wine ]] || false
 command -v wineserver Xvfb >/dev/null
 
+run_dir=$build_dir/wine-run
+rm -rf "$run_dir" && mkdir -p "$run_dir"
+
 begin "producing the Linux module's picture of the two-window scene"
-ctest --test-dir "$linux_build_dir" -R '^TwoWindowScene\.' --no-tests=error --output-on-failure \
-    --timeout "$test_timeout" >/dev/null
+if ! ctest --test-dir "$linux_build_dir" -R '^TwoWindowScene\.' --no-tests=error \
+    --output-on-failure --timeout "$test_timeout" >"$run_dir/linux-scene.log" 2>&1; then
+    cat "$run_dir/linux-scene.log" >&2
+    false
+fi
 [[ -s $linux_build_dir/two-window-scene.rgba ]]
 
 export WINEPREFIX=$build_dir/wine-prefix
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-run_dir=$build_dir/wine-run
-rm -rf "$run_dir" && mkdir -p "$run_dir"
 
 xvfb_pid=""
 wineserver_pid=""
