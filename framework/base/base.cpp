@@ -50,8 +50,8 @@ int Base::addParam(ParamDesc desc) {
     }
     if (!desc.group.empty()) setParamGroup(index, desc.group.c_str());
 
-    paramValues.push_back(desc.defaultValue);
-    triggers_.push_back(0);
+    paramValues.add(desc.defaultValue);
+    triggers_.emplace_back(false);
     texts_.push_back(desc.type == ffgl::kTypeText ? desc.defaultText : std::string());
     params_.push_back(std::move(desc));
     return static_cast<int>(index);
@@ -122,17 +122,15 @@ int Base::optionIndex(int index) const {
 
 bool Base::takeTrigger(int index) {
     if (index < 0 || static_cast<size_t>(index) >= triggers_.size()) return false;
-    const bool fired = triggers_[index] != 0;
-    triggers_[index] = 0;
-    return fired;
+    return triggers_[index].exchange(false, std::memory_order_acquire);
 }
 
 uint32_t Base::setFloatParameter(uint32_t index, float value) {
     if (index >= params_.size() || !std::isfinite(value)) return ffgl::kFail;
     // An event fires on a rising edge through 0.5; a second 1 without a 0 between does not.
-    if (params_[index].type == ffgl::kTypeEvent && value > 0.5f && paramValues[index] <= 0.5f)
-        triggers_[index] = 1;
-    paramValues[index] = value;
+    const float previous = paramValues.exchange(index, value);
+    if (params_[index].type == ffgl::kTypeEvent && value > 0.5f && previous <= 0.5f)
+        triggers_[index].store(true, std::memory_order_release);
     return ffgl::kSuccess;
 }
 

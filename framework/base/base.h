@@ -1,10 +1,13 @@
 #pragma once
 
+#include "base/param_values.h"
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
 #include "kit/ffgl_plugin.h"
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,8 +20,9 @@ namespace qx {
 // the host target, the effect's renderEffect, and the GL state handed back to the host.
 //
 // Thread-safety: GL work and renderEffect on the host's render thread; parameter calls from any
-// host thread. Numeric values and trigger flags are plain memory (the host writes, the render
-// thread reads); text values are guarded by a per-instance lock held only for the copy.
+// host thread. Numeric values are relaxed atomics and trigger flags are taken by an atomic
+// exchange, so the render thread never waits; text values are guarded by a per-instance lock
+// held only for the copy.
 class Base : public CFFGLPlugin {
 public:
     struct ParamDesc {
@@ -79,14 +83,14 @@ protected:
     const ffgl::FFGLViewportStruct& viewport() const { return currentViewport; }
 
     FullscreenTriangle fullscreenTriangle;
-    std::vector<float> paramValues;
+    ParamValues paramValues;
     std::string currentGroup;
     GLuint hostFramebuffer = 0;
     bool glReady = false;
 
 private:
     std::vector<ParamDesc> params_;
-    std::vector<uint8_t> triggers_;
+    std::deque<std::atomic<bool>> triggers_;
     std::vector<std::string> texts_;
     std::mutex textLock_;
     char display_[64] = {};

@@ -19,6 +19,20 @@ void resetGLState(GLuint framebuffer, GLint x, GLint y, GLsizei width, GLsizei h
     glViewport(x, y, width, height);
 }
 
+HostTarget readHostTarget() {
+    HostTarget target;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target.drawFramebuffer);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &target.readFramebuffer);
+    glGetIntegerv(GL_VIEWPORT, target.viewport);
+    return target;
+}
+
+void restoreHostTarget(const HostTarget& target) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target.drawFramebuffer));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(target.readFramebuffer));
+    glViewport(target.viewport[0], target.viewport[1], target.viewport[2], target.viewport[3]);
+}
+
 std::pair<float, float> textureMaxUV(const ffgl::FFGLTextureStruct* texture) {
     if (!texture || texture->HardwareWidth == 0 || texture->HardwareHeight == 0) return {1.f, 1.f};
     return {static_cast<float>(texture->Width) / static_cast<float>(texture->HardwareWidth),

@@ -9,6 +9,8 @@
 #include "ffgl_abi.h"
 #include "ffgl_plugin.h"
 #include "gl/gl_loader.h"
+#include "gl/gl_state.h"
+#include "instance_registry.h"
 #include "log.h"
 #include "plugin_info.h"
 
@@ -69,12 +71,12 @@ CFFGLPlugin* prototypeInstance() {
 
 // Answers a description query from the given instance's table when the host names one,
 // otherwise from the prototype.
-const CFFGLPluginManager* describer(void* instance) {
-    if (instance) return static_cast<CFFGLPlugin*>(instance);
+const CFFGLPluginManager* describer(CFFGLPlugin* instance) {
+    if (instance) return instance;
     return prototypeInstance();
 }
 
-const CFFGLPluginManager::ParamInfo* describedParam(void* instance, uint32_t index) {
+const CFFGLPluginManager::ParamInfo* describedParam(CFFGLPlugin* instance, uint32_t index) {
     const CFFGLPluginManager* manager = describer(instance);
     return manager ? manager->param(index) : nullptr;
 }
@@ -99,25 +101,31 @@ bool applyDefaults(CFFGLPlugin& plugin) {
     return true;
 }
 
+// The host's framebuffer bindings and viewport are read at entry and put back at exit: the
+// instance's GL set-up and release bind framebuffers and viewports of their own.
 FFMixed instantiateGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return kFailResult;
     std::unique_ptr<CFFGLPlugin> plugin(createInstance());
     if (!plugin || !applyDefaults(*plugin)) return kFailResult;
     if (!qx::loadGLEntryPoints()) return kFailResult;
-    if (plugin->initGL(viewport) != kSuccess) {
-        plugin->deInitGL();
-        return kFailResult;
-    }
-    return pointer(plugin.release());
+    const qx::HostTarget host = qx::readHostTarget();
+    const bool made = plugin->initGL(viewport) == kSuccess;
+    const bool registered = made && qx::InstanceRegistry::instance().add(plugin.get());
+    if (!registered) plugin->deInitGL();
+    qx::restoreHostTarget(host);
+    return registered ? pointer(plugin.release()) : kFailResult;
 }
 
 FFMixed deinstantiateGL(CFFGLPlugin* plugin) {
+    qx::InstanceRegistry::instance().remove(plugin);
+    const qx::HostTarget host = qx::readHostTarget();
     if (plugin->connected()) {
         plugin->disconnect();
         plugin->setConnected(false);
     }
     plugin->deInitGL();
     delete plugin;
+    qx::restoreHostTarget(host);
     return number(kSuccess);
 }
 
@@ -139,7 +147,7 @@ FFMixed capability(uint32_t code) {
 }
 
 // Calls that describe the module or its parameters; the instance is optional.
-bool describe(uint32_t code, FFMixed input, void* instance, FFMixed& result) {
+bool describe(uint32_t code, FFMixed input, CFFGLPlugin* instance, FFMixed& result) {
     const uint32_t index = input.UIntValue;
     switch (code) {
     case kGetInfo: {
@@ -376,10 +384,17 @@ FFMixed perInstance(uint32_t code, FFMixed input, CFFGLPlugin* plugin) {
 // [DISPATCH]
 QX_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue, void* instanceID) {
     try {
+        // A handle is looked up before it is used as an instance: one the host sends after
+        // de-instantiation, or never got, is refused whatever the call.
+        CFFGLPlugin* plugin = nullptr;
+        if (instanceID) {
+            plugin = qx::InstanceRegistry::instance().find(instanceID);
+            if (!plugin) return kFailResult;
+        }
         FFMixed result;
-        if (describe(functionCode, inputValue, instanceID, result)) return result;
-        if (!instanceID) return kFailResult;
-        return perInstance(functionCode, inputValue, static_cast<CFFGLPlugin*>(instanceID));
+        if (describe(functionCode, inputValue, plugin, result)) return result;
+        if (!plugin) return kFailResult;
+        return perInstance(functionCode, inputValue, plugin);
     } catch (...) {
         // Nothing may unwind into the host.
         return kFailResult;

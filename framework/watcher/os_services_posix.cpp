@@ -99,8 +99,11 @@ private:
 } // namespace
 
 const OsServices& systemOsServices() {
-    static const PosixServices services;
-    return services;
+    // Never destroyed: the worker's detached threads may still be scanning when static
+    // destructors run at exit, and stopping them there would mean waiting for a file read
+    // (or, in a DLL, joining under the loader lock).
+    static const PosixServices* const services = new PosixServices();
+    return *services;
 }
 
 } // namespace qx

@@ -145,8 +145,11 @@ private:
 } // namespace
 
 const OsServices& systemOsServices() {
-    static const WindowsServices services;
-    return services;
+    // Never destroyed: the worker's detached threads may still be scanning when static
+    // destructors run at exit, and stopping them there would mean waiting for a file read
+    // (or, in a DLL, joining under the loader lock).
+    static const WindowsServices* const services = new WindowsServices();
+    return *services;
 }
 
 } // namespace qx

@@ -3,6 +3,7 @@
 #include "base/steady_seconds.h"
 #include "watcher/advanced_output_reader.h"
 #include "watcher/ascii_text.h"
+#include "watcher/free_memory.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -69,15 +70,31 @@ void SliceWatcher::scan() {
     }
 
     std::vector<std::shared_ptr<const SliceSet>> next;
+    std::vector<ScanEntry> gaveNoSet;
+    bool readAny = false;
     for (const ScanEntry& entry : candidates) {
         // Path and time only: a rewrite within the same second keeps its earlier set.
         const auto found = published.find(entry.path);
         if (found != published.end() && found->second->modified == entry.modified) {
             next.push_back(found->second);
-        } else if (std::shared_ptr<const SliceSet> set = readSet(entry)) {
-            next.push_back(std::move(set));
+            continue;
         }
+        // A large file that never parses would otherwise be read again whenever another file
+        // changes, which with a live file rewritten often is every scan.
+        if (std::find(gaveNoSet_.begin(), gaveNoSet_.end(), entry) != gaveNoSet_.end()) {
+            gaveNoSet.push_back(entry);
+            continue;
+        }
+        bool read = false;
+        if (std::shared_ptr<const SliceSet> set = readSet(entry, read))
+            next.push_back(std::move(set));
+        else if (read)
+            gaveNoSet.push_back(entry);
+        readAny = readAny || read;
     }
+    // The file's text and the reader's tables are gone by now; without this the allocator
+    // would keep their pages for the rest of the host's run.
+    if (readAny) releaseFreeMemory();
     std::stable_sort(next.begin(), next.end(),
                      [](const auto& a, const auto& b) { return a->modified > b->modified; });
 
@@ -87,11 +104,13 @@ void SliceWatcher::scan() {
         changed = next[i]->hash != sets_[i]->hash || next[i]->path != sets_[i]->path;
     sets_ = std::move(next);
     signature_ = std::move(candidates);
+    gaveNoSet_ = std::move(gaveNoSet);
     if (changed) generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-std::shared_ptr<const SliceSet> SliceWatcher::readSet(const ScanEntry& entry) const {
+std::shared_ptr<const SliceSet> SliceWatcher::readSet(const ScanEntry& entry, bool& read) const {
     const std::optional<std::string> text = os_.readFile(entry.path, kReadLimit);
+    read = text.has_value();
     if (!text) return nullptr;
     auto set = std::make_shared<SliceSet>();
     set->path = entry.path;

@@ -46,8 +46,10 @@ public:
     // Finds the candidate files, re-reads those whose path or time is new, and publishes the
     // list newest first, incrementing generation when it differs from the published one. Returns
     // at once when no candidate's path, time or size changed. Nothing is reported: unreadable,
-    // oversized or malformed files simply give no set. Thread-safety: one scan at a time (the
-    // worker's first lane); the lock is never held during file access or parsing.
+    // oversized or malformed files simply give no set; a file that was read and gave no set is
+    // not read again while its time and size stay the same. Memory the reading freed goes back
+    // to the system. Thread-safety: one scan at a time (the worker's first lane); the lock is
+    // never held during file access or parsing.
     void scan();
 
     // The published set the selector names: empty or "auto" the newest, "live" the newest live
@@ -63,7 +65,8 @@ public:
     std::uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
 private:
-    std::shared_ptr<const SliceSet> readSet(const ScanEntry& entry) const;
+    // Null when the file cannot be read or gives no set; `read` tells whether its bytes were read.
+    std::shared_ptr<const SliceSet> readSet(const ScanEntry& entry, bool& read) const;
 
     mutable std::mutex lock_;
     std::vector<std::shared_ptr<const SliceSet>> sets_;
@@ -74,6 +77,7 @@ private:
     std::atomic<double> lastScan_{-1'000'000'000.0};
     // Touched only by scan, which runs one at a time.
     std::vector<ScanEntry> signature_;
+    std::vector<ScanEntry> gaveNoSet_;
 
     const OsServices& os_;
     Clock clock_;

@@ -8,7 +8,8 @@
 namespace qx {
 
 // The process-wide runner of background jobs: two lanes, each a first-in, first-out queue served
-// by a detached thread of its own, so that file access and parsing stay off the render thread.
+// by a detached thread of its own at a low scheduling priority, so that file access and parsing
+// stay off the render thread and out of its way.
 // Jobs of one lane run one at a time in posting order; the two lanes run side by side. There is
 // no stop: the worker and its threads live until the process ends, and jobs still queued then
 // never run.

@@ -1,5 +1,6 @@
 // The frame's parameter store, driven through plugMain on an instance made without GL (the
-// parameter calls never need it).
+// parameter calls never need it) and registered as live by hand.
+#include "kit/instance_registry.h"
 #include "plug_main_call.h"
 #include "test_plugin.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 class BaseParams : public ::testing::Test {
 protected:
+    BaseParams() { qx::InstanceRegistry::instance().add(&plugin); }
+    ~BaseParams() override { qx::InstanceRegistry::instance().remove(&plugin); }
+
     void* instance() { return static_cast<CFFGLPlugin*>(&plugin); }
 
     uint32_t set(int index, float value) {

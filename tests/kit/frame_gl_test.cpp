@@ -4,6 +4,7 @@
 #include "plug_main_call.h"
 #include "test_plugin.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -136,6 +137,43 @@ TEST_F(FrameGL, RendersIntoTheHostTargetAndHandsBackADefaultState) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+// A host may set parameters from a thread of its own while the render thread draws. Under
+// ThreadSanitizer this is the check that the two share no plain memory; in every build, the
+// render thread sees only values that were sent and no more events than rising edges.
+TEST_F(FrameGL, ParametersSetFromAnotherThreadWhileFramesRender) {
+    constexpr int kEdges = 300;
+    const float levels[] = {0.25f, 0.5f, 1.5f};
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < kEdges; ++i) {
+            SetParameterStruct level{static_cast<uint32_t>(plugin->pLevel), {}};
+            level.NewParameterValue.UIntValue = bitsFromFloat(levels[i % 3]);
+            callNumber(kSetParameter, pointerInput(&level), instance);
+            for (const float fire : {1.0f, 0.0f}) {
+                SetParameterStruct event{static_cast<uint32_t>(plugin->pFire), {}};
+                event.NewParameterValue.UIntValue = bitsFromFloat(fire);
+                callNumber(kSetParameter, pointerInput(&event), instance);
+            }
+        }
+        done = true;
+    });
+    int frames = 0;
+    bool onlySentLevels = true;
+    while (!done || frames < 10) {
+        ASSERT_EQ(process(1, &texture), kSuccess);
+        ++frames;
+        const float seen = plugin->levelAtRender;
+        onlySentLevels &= seen == levels[0] || seen == levels[1] || seen == levels[2];
+    }
+    setter.join();
+    ASSERT_EQ(process(1, &texture), kSuccess);
+    EXPECT_TRUE(onlySentLevels);
+    EXPECT_EQ(plugin->levelAtRender, levels[(kEdges - 1) % 3]);
+    EXPECT_GE(plugin->firesAtRender, 1);
+    EXPECT_LE(plugin->firesAtRender, kEdges);
+    EXPECT_FALSE(plugin->takeTrigger(plugin->pFire)) << "every event was taken by a frame";
+}
+
 TEST_F(FrameGL, ResizeReplacesTheViewport) {
     FFGLViewportStruct resized{0, 0, 20, 10};
     EXPECT_EQ(callNumber(kResize, pointerInput(&resized), instance), kSuccess);
@@ -159,6 +197,132 @@ TEST_F(FrameGL, DeinstantiationReleasesTheEffectOnce) {
     EXPECT_EQ(callNumber(kDeinstantiateGL, 0u, instance), kSuccess);
     instance = nullptr;
     EXPECT_EQ(TestPlugin::effectReleases, before + 1);
+}
+
+// Every instance call a host makes, with the record it needs, for the handle tests below.
+uint32_t callWithHandle(uint32_t code, void* handle, FFGLTextureStruct* texture,
+                        GLuint framebuffer) {
+    SetParameterStruct set{0, {}};
+    set.NewParameterValue.UIntValue = bitsFromFloat(0.5f);
+    FFGLTextureStruct* inputs[] = {texture};
+    ProcessOpenGLStruct frame{1, inputs, framebuffer};
+    FFGLViewportStruct viewport{0, 0, 8, 8};
+    double seconds = 1.0;
+    SetBeatinfoStruct beat{120.0f, 0.5f};
+    ParamElementQueryStruct element{1, 0};
+    switch (code) {
+    case kSetParameter:
+        return callNumber(code, pointerInput(&set), handle);
+    case kProcessOpenGL:
+        return callNumber(code, pointerInput(&frame), handle);
+    case kResize:
+        return callNumber(code, pointerInput(&viewport), handle);
+    case kSetTime:
+        return callNumber(code, pointerInput(&seconds), handle);
+    case kSetBeatInfo:
+        return callNumber(code, pointerInput(&beat), handle);
+    case kGetParameterElementName:
+        return callNumber(code, pointerInput(&element), handle);
+    default:
+        return callNumber(code, 0u, handle);
+    }
+}
+
+TEST_F(FrameGL, HandlesThatAreNotLiveInstancesFailEveryCall) {
+    FFGLViewportStruct viewport{0, 0, 16, 16};
+    void* stale = callPointer(kInstantiateGL, pointerInput(&viewport));
+    ASSERT_NE(stale, nullptr);
+    ASSERT_EQ(callNumber(kDeinstantiateGL, 0u, stale), kSuccess);
+    int local = 0;
+    const struct {
+        const char* what;
+        void* handle;
+    } handles[] = {
+        {"after de-instantiation", stale},
+        {"never handed out", &local},
+        {"inside a live instance", static_cast<char*>(instance) + 8},
+        {"odd number", reinterpret_cast<void*>(uintptr_t{0x1234567})},
+    };
+    const uint32_t codes[] = {kGetParameterDisplay,
+                              kSetParameter,
+                              kGetParameter,
+                              kProcessOpenGL,
+                              kDeinstantiateGL,
+                              kSetTime,
+                              kConnect,
+                              kDisconnect,
+                              kResize,
+                              kSetBeatInfo,
+                              kGetInputStatus,
+                              kGetParameterElementName,
+                              kGetInfo,
+                              kGetNumParameters,
+                              kInitialiseV2};
+    for (const auto& h : handles) {
+        for (const uint32_t code : codes) {
+            EXPECT_EQ(callWithHandle(code, h.handle, &texture, hostFramebuffer), kFail)
+                << h.what << ", code " << code;
+        }
+    }
+    EXPECT_EQ(callWithHandle(kProcessOpenGL, instance, &texture, hostFramebuffer), kSuccess)
+        << "the live instance still works";
+    EXPECT_EQ(callWithHandle(kSetParameter, instance, &texture, hostFramebuffer), kSuccess);
+}
+
+// Instantiation and de-instantiation build and release framebuffers of their own; the host's
+// draw and read bindings and viewport must come back as they were, whatever they were.
+TEST(FrameGLHostTarget, InstantiationAndDeinstantiationKeepTheHostBindings) {
+    ASSERT_TRUE(qxhost::glContextMade());
+    ASSERT_TRUE(qx::loadGLEntryPoints());
+    GLuint framebuffers[2] = {0, 0};
+    GLuint colour[2] = {0, 0};
+    glGenFramebuffers(2, framebuffers);
+    glGenTextures(2, colour);
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, colour[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour[i], 0);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const struct {
+        GLuint draw, read;
+        GLint viewport[4];
+    } cases[] = {
+        {framebuffers[0], framebuffers[0], {1, 2, 30, 40}},
+        {framebuffers[0], framebuffers[1], {0, 0, 0, 0}},
+        {0, framebuffers[1], {5, 5, 1, 1}},
+        {framebuffers[1], 0, {0, 0, 8192, 4096}},
+        {0, 0, {-3, -4, 16, 16}},
+    };
+    for (const auto& c : cases) {
+        const auto expectHostState = [&c](const char* after) {
+            GLint draw = -1, read = -1, viewport[4] = {-1, -1, -1, -1};
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+            glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            EXPECT_EQ(draw, static_cast<GLint>(c.draw)) << after;
+            EXPECT_EQ(read, static_cast<GLint>(c.read)) << after;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(viewport[i], c.viewport[i]) << after << ", viewport " << i;
+        };
+        const auto bindHostState = [&c] {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.draw);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, c.read);
+            glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        };
+        bindHostState();
+        FFGLViewportStruct viewport{0, 0, 16, 16};
+        void* made = callPointer(kInstantiateGL, pointerInput(&viewport));
+        ASSERT_NE(made, nullptr);
+        expectHostState("after instantiation");
+        bindHostState();
+        EXPECT_EQ(callNumber(kDeinstantiateGL, 0u, made), kSuccess);
+        expectHostState("after de-instantiation");
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(2, framebuffers);
+    glDeleteTextures(2, colour);
 }
 
 TEST(FrameGLInit, AFailedEffectInitialisationGivesNoInstance) {

@@ -28,6 +28,9 @@ public:
     int pLevel, pMode, pCount, pOn, pFire, pLabel;
     int renderCalls = 0;
     int releaseCalls = 0;
+    // What the render thread read of the parameters, as an effect reads them every frame.
+    float levelAtRender = -1;
+    int firesAtRender = 0;
     GLint framebufferAtRender = -1;
     GLint viewportAtRender[4] = {-1, -1, -1, -1};
     // A texture the effect leaves bound on unit 3, with blending on, to check the reset.
@@ -45,6 +48,8 @@ protected:
     }
     void renderEffect(const ffgl::ProcessOpenGLStruct&) override {
         ++renderCalls;
+        levelAtRender = paramValues[pLevel];
+        firesAtRender += takeTrigger(pFire) ? 1 : 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebufferAtRender);
         glGetIntegerv(GL_VIEWPORT, viewportAtRender);
         if (litterTexture) {

@@ -310,6 +310,68 @@ TEST_F(WatcherFolders, TheSameContentWithANewTimeDoesNotChangeTheGeneration) {
     EXPECT_EQ(h.watcher.generation(), 2u);
 }
 
+// The system's services, counting the files read by name.
+class CountingServices final : public qx::OsServices {
+public:
+    std::string documentsFolder() const override { return os_.documentsFolder(); }
+    std::string defaultProfileFolder() const override { return os_.defaultProfileFolder(); }
+    std::string environmentVariable(const std::string& name) const override {
+        return os_.environmentVariable(name);
+    }
+    std::optional<qx::FileStatus> fileStatus(const std::string& path) const override {
+        return os_.fileStatus(path);
+    }
+    std::vector<qx::FolderEntry> listFolder(const std::string& folder) const override {
+        return os_.listFolder(folder);
+    }
+    std::optional<std::string> readFile(const std::string& path,
+                                        std::int64_t limit) const override {
+        ++reads[fs::path(path).filename().string()];
+        return os_.readFile(path, limit);
+    }
+    std::string joinPath(const std::string& a, const std::string& b) const override {
+        return os_.joinPath(a, b);
+    }
+
+    mutable std::map<std::string, int> reads;
+
+private:
+    const qx::OsServices& os_ = qx::systemOsServices();
+};
+
+TEST_F(WatcherFolders, AFileThatGaveNoSetIsReadAgainOnlyWhenItsTimeOrSizeChanges) {
+    const fs::path p = presets("Resolume Arena");
+    const std::string broken = layoutNamed("bad").substr(0, 200) + "<Slice name=\"x";
+    write(p / "good.xml", layoutNamed("good"), kEarly);
+    write(p / "bad.xml", broken, kEarly);
+    CountingServices os;
+    qx::SliceWatcher watcher(
+        os, [] { return 0.0; }, [](qx::Worker::Job) {});
+    watcher.scan();
+    ASSERT_EQ(os.reads["bad.xml"], 1);
+
+    const struct {
+        const char* change;
+        const char* file;
+        std::string text;
+        std::int64_t modified;
+        int badReads;
+        std::vector<std::string> names;
+    } steps[] = {
+        {"another file rewritten", "good.xml", layoutNamed("good, again"), kEarly + 1, 1, {"good"}},
+        {"same size, new time", "bad.xml", broken, kEarly + 2, 2, {"good"}},
+        {"new size, same time", "bad.xml", broken + " ", kEarly + 2, 3, {"good"}},
+        {"another file rewritten again", "good.xml", layoutNamed("good"), kEarly + 3, 3, {"good"}},
+        {"mended", "bad.xml", layoutNamed("mended"), kEarly + 4, 4, {"bad", "good"}},
+    };
+    for (const auto& step : steps) {
+        write(p / step.file, step.text, step.modified);
+        watcher.scan();
+        EXPECT_EQ(os.reads["bad.xml"], step.badReads) << step.change;
+        EXPECT_EQ(namesOf(watcher.sets()), step.names) << step.change;
+    }
+}
+
 TEST_F(WatcherFolders, ARemovedFileDropsItsSet) {
     const fs::path p = presets("Resolume Arena");
     write(p / "a.xml", layoutNamed("a"), kEarly);
@@ -418,6 +480,27 @@ TEST_F(WatcherFolders, TheProcessWideWatcherScansOnTheWorker) {
     ASSERT_TRUE(published);
     ASSERT_NE(watcher.pick("live"), nullptr);
     EXPECT_EQ(watcher.pick("live")->path, live("Resolume Avenue").string());
+}
+
+// The worker's detached threads may be scanning while the process exits, so the system's services
+// must still work after every static destructor has run. An exit handler registered before the
+// services are first used runs after anything they registered; under the sanitizers a destroyed
+// services object fails there.
+TEST(SystemServicesAtExit, StillUsableAfterStaticDestructorsRan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] {
+                const qx::OsServices& os = qx::systemOsServices();
+                const bool used =
+                    !os.joinPath("a", "b").empty() && !qx::documentsFolders(os).empty();
+                std::_Exit(used ? 7 : 8);
+            });
+            ::setenv("HOME", "/nowhere", 1);
+            qx::documentsFolders(qx::systemOsServices());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
 
 } // namespace

@@ -11,6 +11,13 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -156,5 +163,31 @@ TEST(Worker, PostingFromManyThreadsLosesNothing) {
     ASSERT_TRUE(done.wait());
     EXPECT_EQ(count->load(), kThreads * kJobs);
 }
+
+#if defined(__linux__)
+// The lanes' jobs must not compete with the host's render thread: each lane thread runs under
+// SCHED_IDLE or at least at a positive nice value, while the posting thread keeps its own.
+TEST(Worker, LaneThreadsRunBelowThePostingThread) {
+    const auto lowered = [] {
+        const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+        return sched_getscheduler(0) == SCHED_IDLE || getpriority(PRIO_PROCESS, thread) > 0;
+    };
+    const int postingPolicy = sched_getscheduler(0);
+    std::atomic<int> loweredLanes{0};
+    Signal first, second;
+    qx::Worker::instance().post([&loweredLanes, lowered, first] {
+        loweredLanes += lowered() ? 1 : 0;
+        first.set();
+    });
+    qx::Worker::instance().postSecond([&loweredLanes, lowered, second] {
+        loweredLanes += lowered() ? 1 : 0;
+        second.set();
+    });
+    ASSERT_TRUE(first.wait());
+    ASSERT_TRUE(second.wait());
+    EXPECT_EQ(loweredLanes, 2);
+    EXPECT_EQ(sched_getscheduler(0), postingPolicy) << "the posting thread is left alone";
+}
+#endif
 
 } // namespace
