@@ -57,46 +57,47 @@ std::int64_t roundToInt64(double v) {
 }
 
 // Depth-first in document order, an element before its descendants.
-std::int32_t findDescendant(const std::vector<XmlNode>& nodes, std::int32_t index,
-                            std::string_view name, int levelsLeft) {
+std::int32_t findDescendant(const XmlDocument& doc, std::int32_t index, std::string_view name,
+                            int levelsLeft) {
     if (levelsLeft == 0) return -1;
-    for (const std::int32_t child : nodes[index].children) {
-        if (nodes[child].name == name) return child;
-        const std::int32_t found = findDescendant(nodes, child, name, levelsLeft - 1);
+    for (std::int32_t child = doc.nodes[index].firstChild; child >= 0;
+         child = doc.nodes[child].nextSibling) {
+        if (doc.name(child) == name) return child;
+        const std::int32_t found = findDescendant(doc, child, name, levelsLeft - 1);
         if (found >= 0) return found;
     }
     return -1;
 }
 
 // Screens nested inside a screen are not screens of the setup.
-void collectScreens(const std::vector<XmlNode>& nodes, std::int32_t index, int levelsLeft,
+void collectScreens(const XmlDocument& doc, std::int32_t index, int levelsLeft,
                     std::vector<std::int32_t>& screens) {
     if (levelsLeft == 0) return;
-    for (const std::int32_t child : nodes[index].children) {
-        if (nodes[child].name == "Screen")
+    for (std::int32_t child = doc.nodes[index].firstChild; child >= 0;
+         child = doc.nodes[child].nextSibling) {
+        if (doc.name(child) == "Screen")
             screens.push_back(child);
         else
-            collectScreens(nodes, child, levelsLeft - 1, screens);
+            collectScreens(doc, child, levelsLeft - 1, screens);
     }
 }
 
-bool isDisabled(const std::vector<XmlNode>& nodes, std::int32_t index, std::string_view group) {
-    const std::optional<std::string> enabled = paramValue(nodes, index, group, "Enabled");
+bool isDisabled(const XmlDocument& doc, std::int32_t index, std::string_view group) {
+    const std::optional<std::string> enabled = paramValue(doc, index, group, "Enabled");
     return enabled && *enabled == "0";
 }
 
-std::string screenName(const std::vector<XmlNode>& nodes, std::int32_t screen) {
-    if (std::optional<std::string> name = paramValue(nodes, screen, "Params", "Name"))
+std::string screenName(const XmlDocument& doc, std::int32_t screen) {
+    if (std::optional<std::string> name = paramValue(doc, screen, "Params", "Name"))
         return std::move(*name);
-    if (const std::string* name = attribute(nodes[screen], "name")) return *name;
-    return {};
+    return attribute(doc, screen, "name").value_or(std::string());
 }
 
-std::vector<Point> readContour(const std::vector<XmlNode>& nodes, std::int32_t layer) {
-    const std::int32_t contourNode = childByName(nodes, layer, "InputContour");
+std::vector<Point> readContour(const XmlDocument& doc, std::int32_t layer) {
+    const std::int32_t contourNode = childByName(doc, layer, "InputContour");
     if (contourNode < 0) return {};
-    const std::int32_t pointsNode = childByName(nodes, contourNode, "points");
-    std::vector<Point> contour = readPoints(nodes, pointsNode >= 0 ? pointsNode : contourNode);
+    const std::int32_t pointsNode = childByName(doc, contourNode, "points");
+    std::vector<Point> contour = readPoints(doc, pointsNode >= 0 ? pointsNode : contourNode);
     while (contour.size() > 3 &&
            std::hypot(contour.back().x - contour.front().x, contour.back().y - contour.front().y) <
                kClosingPointDistance)
@@ -105,11 +106,11 @@ std::vector<Point> readContour(const std::vector<XmlNode>& nodes, std::int32_t l
 }
 
 // Builds the slice of one "Slice" or "Polygon" layer; false when it has no usable region.
-bool readLayer(const std::vector<XmlNode>& nodes, std::int32_t layer, bool polygon, Slice& slice) {
-    const std::int32_t rectNode = childByName(nodes, layer, "InputRect");
+bool readLayer(const XmlDocument& doc, std::int32_t layer, bool polygon, Slice& slice) {
+    const std::int32_t rectNode = childByName(doc, layer, "InputRect");
     const std::vector<Point> rect =
-        rectNode >= 0 ? readPoints(nodes, rectNode) : std::vector<Point>{};
-    const std::vector<Point> contour = polygon ? readContour(nodes, layer) : std::vector<Point>{};
+        rectNode >= 0 ? readPoints(doc, rectNode) : std::vector<Point>{};
+    const std::vector<Point> contour = polygon ? readContour(doc, layer) : std::vector<Point>{};
 
     if (rect.size() >= 4) {
         std::copy_n(rect.begin(), 4, slice.quad.begin());
@@ -177,28 +178,30 @@ double textToDouble(const std::string& text) {
     return cLocale ? strtodIn(text.c_str(), cLocale) : std::strtod(text.c_str(), nullptr);
 }
 
-std::optional<std::string> paramValue(const std::vector<XmlNode>& nodes, std::int32_t index,
+std::optional<std::string> paramValue(const XmlDocument& doc, std::int32_t index,
                                       std::string_view group, std::string_view key) {
-    for (const std::int32_t params : nodes[index].children) {
-        if (nodes[params].name != "Params") continue;
-        const std::string* groupName = attribute(nodes[params], "name");
+    for (std::int32_t params = doc.nodes[index].firstChild; params >= 0;
+         params = doc.nodes[params].nextSibling) {
+        if (doc.name(params) != "Params") continue;
+        const std::optional<std::string> groupName = attribute(doc, params, "name");
         if (!groupName || *groupName != group) continue;
-        for (const std::int32_t param : nodes[params].children) {
-            const std::string* name = attribute(nodes[param], "name");
+        for (std::int32_t param = doc.nodes[params].firstChild; param >= 0;
+             param = doc.nodes[param].nextSibling) {
+            const std::optional<std::string> name = attribute(doc, param, "name");
             if (!name || *name != key) continue;
-            if (const std::string* value = attribute(nodes[param], "value")) return *value;
-            return std::nullopt;
+            return attribute(doc, param, "value");
         }
     }
     return std::nullopt;
 }
 
-std::vector<Point> readPoints(const std::vector<XmlNode>& nodes, std::int32_t index) {
+std::vector<Point> readPoints(const XmlDocument& doc, std::int32_t index) {
     std::vector<Point> points;
-    for (const std::int32_t child : nodes[index].children) {
-        if (nodes[child].name != "v") continue;
-        const std::string* x = attribute(nodes[child], "x");
-        const std::string* y = attribute(nodes[child], "y");
+    for (std::int32_t child = doc.nodes[index].firstChild; child >= 0;
+         child = doc.nodes[child].nextSibling) {
+        if (doc.name(child) != "v") continue;
+        const std::optional<std::string> x = attribute(doc, child, "x");
+        const std::optional<std::string> y = attribute(doc, child, "y");
         if (!x || !y) continue;
         const Point pt{textToDouble(*x), textToDouble(*y)};
         if (std::isfinite(pt.x) && std::isfinite(pt.y)) points.push_back(pt);
@@ -207,15 +210,15 @@ std::vector<Point> readPoints(const std::vector<XmlNode>& nodes, std::int32_t in
 }
 
 bool parseAdvancedOutput(std::string_view text, SliceSet& set) {
-    std::vector<XmlNode> nodes;
-    if (!readXml(text, nodes)) return false;
+    XmlDocument doc;
+    if (!readXml(text, doc)) return false;
     set.slices.clear();
 
     const std::int32_t size =
-        findDescendant(nodes, 0, "CurrentCompositionTextureSize", kCompositionSizeDepth);
+        findDescendant(doc, 0, "CurrentCompositionTextureSize", kCompositionSizeDepth);
     if (size >= 0) {
-        const std::string* width = attribute(nodes[size], "width");
-        const std::string* height = attribute(nodes[size], "height");
+        const std::optional<std::string> width = attribute(doc, size, "width");
+        const std::optional<std::string> height = attribute(doc, size, "height");
         if (width && height) {
             set.width = textToDouble(*width);
             set.height = textToDouble(*height);
@@ -223,21 +226,22 @@ bool parseAdvancedOutput(std::string_view text, SliceSet& set) {
     }
 
     std::vector<std::int32_t> screens;
-    collectScreens(nodes, 0, kScreenDepth, screens);
+    collectScreens(doc, 0, kScreenDepth, screens);
     std::unordered_set<std::uint64_t> regionsTaken;
     for (const std::int32_t screen : screens) {
-        if (isDisabled(nodes, screen, "Params")) continue;
-        const std::string screenLabel = screenName(nodes, screen);
-        const std::int32_t layers = childByName(nodes, screen, "layers");
+        if (isDisabled(doc, screen, "Params")) continue;
+        const std::string screenLabel = screenName(doc, screen);
+        const std::int32_t layers = childByName(doc, screen, "layers");
         if (layers < 0) continue;
-        for (const std::int32_t layer : nodes[layers].children) {
-            const std::string& kind = nodes[layer].name;
+        for (std::int32_t layer = doc.nodes[layers].firstChild; layer >= 0;
+             layer = doc.nodes[layer].nextSibling) {
+            const std::string_view kind = doc.name(layer);
             if (kind != "Slice" && kind != "Polygon") continue;
-            if (isDisabled(nodes, layer, "Common")) continue;
+            if (isDisabled(doc, layer, "Common")) continue;
             Slice slice;
-            if (!readLayer(nodes, layer, kind == "Polygon", slice)) continue;
+            if (!readLayer(doc, layer, kind == "Polygon", slice)) continue;
             if (!regionsTaken.insert(geometryHash(slice.points)).second) continue;
-            slice.name = paramValue(nodes, layer, "Common", "Name").value_or(std::string());
+            slice.name = paramValue(doc, layer, "Common", "Name").value_or(std::string());
             slice.screen = screenLabel;
             slice.index = static_cast<std::int32_t>(set.slices.size() + 1);
             set.slices.push_back(std::move(slice));

@@ -14,11 +14,11 @@ namespace qx {
 // The value of the parameter `key` in the group `group` of node `index`: the first "Params"
 // child whose "name" is `group` and that holds an element whose "name" is `key`, and that
 // element's "value". Empty when no such element exists or the first one found has no "value".
-std::optional<std::string> paramValue(const std::vector<XmlNode>& nodes, std::int32_t index,
+std::optional<std::string> paramValue(const XmlDocument& document, std::int32_t index,
                                       std::string_view group, std::string_view key);
 
 // The "v" children of node `index` with finite "x" and "y", in order; others are left out.
-std::vector<Point> readPoints(const std::vector<XmlNode>& nodes, std::int32_t index);
+std::vector<Point> readPoints(const XmlDocument& document, std::int32_t index);
 
 // Text to double as strtod reads it in the "C" locale, whatever locale the host has set: leading
 // white space and a sign are accepted, reading stops where the number ends, no number reads as 0.

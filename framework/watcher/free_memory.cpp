@@ -1,8 +1,8 @@
 #include "watcher/free_memory.h"
 
-#if defined(_WIN32)
-#include <malloc.h>
-#elif defined(__GLIBC__)
+// Any C library header tells whether this is glibc; <malloc.h> holds the call on both systems.
+#include <cstddef>
+#if defined(_WIN32) || defined(__GLIBC__)
 #include <malloc.h>
 #endif
 

@@ -1,5 +1,7 @@
 #include "watcher/xml_reader.h"
 
+#include <limits>
+
 namespace qx {
 
 namespace {
@@ -95,23 +97,38 @@ std::string decodeAttribute(std::string_view raw) {
     return out;
 }
 
-bool readXml(std::string_view text, std::vector<XmlNode>& nodes) {
+bool readXml(std::string_view text, XmlDocument& document) {
+    std::vector<XmlNode>& nodes = document.nodes;
+    std::vector<XmlAttribute>& attributes = document.attributes;
+    document.text = text;
     nodes.clear();
-    nodes.reserve(kReservedNodes);
-    nodes.push_back(XmlNode{"#root", {}, {}, -1});
-    const auto fail = [&nodes] {
-        std::vector<XmlNode>().swap(nodes);
+    attributes.clear();
+    const auto fail = [&document] {
+        std::vector<XmlNode>().swap(document.nodes);
+        std::vector<XmlAttribute>().swap(document.attributes);
         return false;
     };
+    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return fail();
+    nodes.reserve(kReservedNodes);
+    nodes.push_back(XmlNode{});
+    const auto span = [](std::size_t begin, std::size_t size) {
+        return XmlSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
+    };
+    // The open elements from the root down, each with its last child so far, so that a new
+    // child is linked in without a walk along its siblings.
+    struct Open {
+        std::int32_t node;
+        std::int32_t lastChild;
+    };
+    std::vector<Open> open{{0, -1}};
     const std::size_t end = text.size();
     constexpr std::size_t npos = std::string_view::npos;
     std::size_t p = 0;
-    std::int32_t current = 0;
 
     for (;;) {
-        const std::size_t open = text.find('<', p);
-        if (open == npos) return true;
-        const std::size_t k = open + 1;
+        const std::size_t start = text.find('<', p);
+        if (start == npos) return true;
+        const std::size_t k = start + 1;
         if (k >= end) return true;
 
         if (text.compare(k, 3, "!--") == 0) {
@@ -131,7 +148,7 @@ bool readXml(std::string_view text, std::vector<XmlNode>& nodes) {
             const std::size_t close = text.find('>', k);
             if (close == npos) return true;
             p = close + 1;
-            if (current != 0) current = nodes[current].parent;
+            if (open.size() > 1) open.pop_back();
             continue;
         }
 
@@ -140,8 +157,9 @@ bool readXml(std::string_view text, std::vector<XmlNode>& nodes) {
             ++q;
         if (q >= end) return fail();
         XmlNode node;
-        node.name = std::string(text.substr(k, q - k));
-        node.parent = current;
+        node.name = span(k, q - k);
+        node.parent = open.back().node;
+        node.firstAttribute = static_cast<std::uint32_t>(attributes.size());
 
         bool isOpen = false;
         for (;;) {
@@ -168,7 +186,7 @@ bool readXml(std::string_view text, std::vector<XmlNode>& nodes) {
             while (nameEnd < end && text[nameEnd] != '=' && text[nameEnd] != '>' &&
                    text[nameEnd] != '/' && !isSpace(text[nameEnd]))
                 ++nameEnd;
-            const std::string_view name = text.substr(q, nameEnd - q);
+            const XmlSpan name = span(q, nameEnd - q);
             q = nameEnd;
             while (q < end && isSpace(text[q]))
                 ++q;
@@ -181,33 +199,41 @@ bool readXml(std::string_view text, std::vector<XmlNode>& nodes) {
             if (quote != '"' && quote != '\'') continue;
             const std::size_t close = text.find(quote, q + 1);
             if (close == npos) return fail();
-            node.attributes.push_back(
-                XmlAttr{std::string(name), decodeAttribute(text.substr(q + 1, close - q - 1))});
+            attributes.push_back(XmlAttribute{name, span(q + 1, close - q - 1)});
             q = close + 1;
         }
+        node.attributeCount = static_cast<std::uint32_t>(attributes.size()) - node.firstAttribute;
 
         const auto index = static_cast<std::int32_t>(nodes.size());
-        nodes[current].children.push_back(index);
-        nodes.push_back(std::move(node));
+        Open& parent = open.back();
+        if (parent.lastChild < 0)
+            nodes[parent.node].firstChild = index;
+        else
+            nodes[parent.lastChild].nextSibling = index;
+        parent.lastChild = index;
+        nodes.push_back(node);
         if (nodes.size() > kMaxXmlNodes) return fail();
-        if (isOpen) current = index;
+        if (isOpen) open.push_back(Open{index, -1});
         if (p >= end) return true;
     }
 }
 
-std::int32_t childByName(const std::vector<XmlNode>& nodes, std::int32_t index,
-                         std::string_view name) {
-    for (const std::int32_t child : nodes[index].children) {
-        if (nodes[child].name == name) return child;
+std::int32_t childByName(const XmlDocument& document, std::int32_t index, std::string_view name) {
+    for (std::int32_t child = document.nodes[index].firstChild; child >= 0;
+         child = document.nodes[child].nextSibling) {
+        if (document.name(child) == name) return child;
     }
     return -1;
 }
 
-const std::string* attribute(const XmlNode& node, std::string_view name) {
-    for (const XmlAttr& attr : node.attributes) {
-        if (attr.name == name) return &attr.value;
+std::optional<std::string> attribute(const XmlDocument& document, std::int32_t node,
+                                     std::string_view name) {
+    const XmlNode& element = document.nodes[node];
+    for (std::uint32_t i = 0; i < element.attributeCount; ++i) {
+        const XmlAttribute& attr = document.attributes[element.firstAttribute + i];
+        if (document.view(attr.name) == name) return decodeAttribute(document.view(attr.value));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 } // namespace qx

@@ -6,24 +6,36 @@
 
 namespace {
 
+using qx::XmlDocument;
 using qx::XmlNode;
 
-// The tree below the root as "name{attr=value,...}(child,...)", siblings separated by ",".
-std::string describe(const std::vector<XmlNode>& nodes, std::int32_t index) {
+std::vector<std::int32_t> childrenOf(const XmlDocument& doc, std::int32_t index) {
+    std::vector<std::int32_t> children;
+    for (std::int32_t c = doc.nodes[index].firstChild; c >= 0; c = doc.nodes[c].nextSibling)
+        children.push_back(c);
+    return children;
+}
+
+// The tree below the root as "name{attr=value,...}(child,...)", siblings separated by ",",
+// values decoded.
+std::string describe(const XmlDocument& doc, std::int32_t index) {
     std::string out;
-    for (std::size_t i = 0; i < nodes[index].children.size(); ++i) {
-        const XmlNode& node = nodes[nodes[index].children[i]];
+    const std::vector<std::int32_t> children = childrenOf(doc, index);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const XmlNode& node = doc.nodes[children[i]];
         if (i) out += ",";
-        out += node.name;
-        if (!node.attributes.empty()) {
+        out += doc.name(children[i]);
+        if (node.attributeCount) {
             out += "{";
-            for (std::size_t a = 0; a < node.attributes.size(); ++a) {
+            for (std::uint32_t a = 0; a < node.attributeCount; ++a) {
+                const qx::XmlAttribute& attr = doc.attributes[node.firstAttribute + a];
                 if (a) out += ",";
-                out += node.attributes[a].name + "=" + node.attributes[a].value;
+                out += std::string(doc.view(attr.name)) + "=" +
+                       qx::decodeAttribute(doc.view(attr.value));
             }
             out += "}";
         }
-        if (!node.children.empty()) out += "(" + describe(nodes, nodes[index].children[i]) + ")";
+        if (node.firstChild >= 0) out += "(" + describe(doc, children[i]) + ")";
     }
     return out;
 }
@@ -37,12 +49,12 @@ struct TreeCase {
 class XmlReaderTree : public ::testing::TestWithParam<TreeCase> {};
 
 TEST_P(XmlReaderTree, ReadsElementsAndQuotedAttributes) {
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml(GetParam().text, nodes)) << GetParam().text;
-    ASSERT_FALSE(nodes.empty());
-    EXPECT_EQ(nodes[0].name, "#root");
-    EXPECT_EQ(nodes[0].parent, -1);
-    EXPECT_EQ(describe(nodes, 0), GetParam().tree) << GetParam().text;
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml(GetParam().text, doc)) << GetParam().text;
+    ASSERT_FALSE(doc.nodes.empty());
+    EXPECT_EQ(doc.name(0), "");
+    EXPECT_EQ(doc.nodes[0].parent, -1);
+    EXPECT_EQ(describe(doc, 0), GetParam().tree) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,33 +87,36 @@ TEST(XmlReader, FailsWhenTheTextEndsInsideAStartTag) {
         "<a",          "<a/><b",     "<a x",        "<a x=",     "<a x='1",
         "<a x=\"1'/>", "<a x='1' /", "<a><b x='1'", "<a>\n<b\n", "<a x=\"1\" y"};
     for (const std::string& text : truncated) {
-        std::vector<XmlNode> nodes;
-        EXPECT_FALSE(qx::readXml(text, nodes)) << text;
-        EXPECT_TRUE(nodes.empty()) << text;
+        XmlDocument doc;
+        EXPECT_FALSE(qx::readXml(text, doc)) << text;
+        EXPECT_TRUE(doc.nodes.empty()) << text;
+        EXPECT_TRUE(doc.attributes.empty()) << text;
     }
 }
 
 TEST(XmlReader, ParentsAndChildrenFormOneFlatTableInDocumentOrder) {
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml("<a><b><c/></b><d/></a><e/>", nodes));
-    ASSERT_EQ(nodes.size(), 6u);
-    const std::vector<std::string> names = {"#root", "a", "b", "c", "d", "e"};
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml("<a><b><c/></b><d/></a><e/>", doc));
+    ASSERT_EQ(doc.nodes.size(), 6u);
+    const std::vector<std::string> names = {"", "a", "b", "c", "d", "e"};
     const std::vector<std::int32_t> parents = {-1, 0, 1, 2, 1, 0};
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        EXPECT_EQ(nodes[i].name, names[i]) << "node " << i;
-        EXPECT_EQ(nodes[i].parent, parents[i]) << "node " << i;
+    for (std::size_t i = 0; i < doc.nodes.size(); ++i) {
+        EXPECT_EQ(doc.name(static_cast<std::int32_t>(i)), names[i]) << "node " << i;
+        EXPECT_EQ(doc.nodes[i].parent, parents[i]) << "node " << i;
     }
-    EXPECT_EQ(nodes[1].children, (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(childrenOf(doc, 0), (std::vector<std::int32_t>{1, 5}));
+    EXPECT_EQ(childrenOf(doc, 1), (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(childrenOf(doc, 3), (std::vector<std::int32_t>{}));
 }
 
 TEST(XmlReader, ChildByNameFindsTheFirstDirectChildOnly) {
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml("<a><x><b/></x><b k='1'/><b k='2'/></a>", nodes));
-    const std::int32_t b = qx::childByName(nodes, 1, "b");
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml("<a><x><b/></x><b k='1'/><b k='2'/></a>", doc));
+    const std::int32_t b = qx::childByName(doc, 1, "b");
     ASSERT_GE(b, 0);
-    EXPECT_EQ(nodes[b].attributes.at(0).value, "1");
-    EXPECT_EQ(qx::childByName(nodes, 1, "B"), -1);
-    EXPECT_EQ(qx::childByName(nodes, 1, "missing"), -1);
+    EXPECT_EQ(qx::attribute(doc, b, "k"), "1");
+    EXPECT_EQ(qx::childByName(doc, 1, "B"), -1);
+    EXPECT_EQ(qx::childByName(doc, 1, "missing"), -1);
 }
 
 struct ReferenceCase {
@@ -135,11 +150,13 @@ TEST(XmlReader, DecodesReferencesInAttributeValues) {
         EXPECT_EQ(qx::decodeAttribute(c.raw), c.decoded) << "raw: " << c.raw;
 }
 
-TEST(XmlReader, AttributeValuesAreDecodedWhileReading) {
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml("<a name='Fl&#xE4;che &amp; Wand'/>", nodes));
-    EXPECT_EQ(nodes[1].attributes.at(0).value, "Fl\xC3\xA4"
-                                               "che & Wand");
+TEST(XmlReader, AttributeValuesAreDecodedWhenLookedUp) {
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml("<a name='Fl&#xE4;che &amp; Wand' name='second' e=''/>", doc));
+    EXPECT_EQ(qx::attribute(doc, 1, "name"), "Fl\xC3\xA4"
+                                             "che & Wand");
+    EXPECT_EQ(qx::attribute(doc, 1, "e"), "") << "present but empty";
+    EXPECT_EQ(qx::attribute(doc, 1, "missing"), std::nullopt);
 }
 
 TEST(XmlReader, LongRunsOfAmpersandsDecodeInLinearTime) {
@@ -154,13 +171,13 @@ TEST(XmlReader, NodeTableIsLimitedToFourMillionNodes) {
     text.reserve((qx::kMaxXmlNodes + 1) * 4);
     for (std::size_t i = 1; i < qx::kMaxXmlNodes; ++i)
         text += "<a/>";
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml(text, nodes));
-    EXPECT_EQ(nodes.size(), qx::kMaxXmlNodes);
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml(text, doc));
+    EXPECT_EQ(doc.nodes.size(), qx::kMaxXmlNodes);
 
     text += "<a/>";
-    EXPECT_FALSE(qx::readXml(text, nodes));
-    EXPECT_TRUE(nodes.empty());
+    EXPECT_FALSE(qx::readXml(text, doc));
+    EXPECT_TRUE(doc.nodes.empty());
 }
 
 TEST(XmlReader, DeepNestingNeedsNoRecursion) {
@@ -168,10 +185,10 @@ TEST(XmlReader, DeepNestingNeedsNoRecursion) {
     std::string text;
     for (int i = 0; i < depth; ++i)
         text += "<a>";
-    std::vector<XmlNode> nodes;
-    ASSERT_TRUE(qx::readXml(text, nodes));
-    ASSERT_EQ(nodes.size(), static_cast<std::size_t>(depth) + 1);
-    EXPECT_EQ(nodes.back().parent, depth - 1);
+    XmlDocument doc;
+    ASSERT_TRUE(qx::readXml(text, doc));
+    ASSERT_EQ(doc.nodes.size(), static_cast<std::size_t>(depth) + 1);
+    EXPECT_EQ(doc.nodes.back().parent, depth - 1);
 }
 
 } // namespace
