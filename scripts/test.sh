@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test: the unit, GL and end-to-end
-# suites under CTest, then the watcher's ThreadSanitizer build and a short fuzzing run, the
-# Windows module's cross build with a check of what it exports and imports, the Windows tests
-# under wine, and the Windows release zip with a check of its contents.
+# suites under CTest, then every test again under the sanitizers with short fuzzing runs (see
+# scripts/check-faults.sh), the Windows module's cross build with a check of what it exports and
+# imports, the Windows tests under wine, and the Windows release zip with a check of its contents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +17,7 @@ cmake --build "$build_dir" -j"$(nproc)"
 ctest_log="$build_dir/ctest-summary.log"
 ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" | tee "$ctest_log"
 
-bash scripts/check-watcher.sh
+bash scripts/check-faults.sh
 bash scripts/build-windows.sh
 bash scripts/test-windows.sh
 bash scripts/package-windows.sh

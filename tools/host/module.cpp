@@ -2,6 +2,7 @@
 
 #include "log_forwarding.h"
 #include "shared_library.h"
+#include "state_contract.h"
 
 #include <cstring>
 
@@ -113,6 +114,7 @@ Module::~Module() {
 }
 
 ffgl::FFMixed Module::call(uint32_t code, ffgl::FFMixed input, void* instance) const {
+    const StateContractCheck check(code);
     return plugMain_(code, input, instance);
 }
 

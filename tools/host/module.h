@@ -83,7 +83,8 @@ public:
 
     // Raw access for hosts that want to send their own sequences. A numeric input travels in
     // the low 32 bits with the upper half filled with garbage, as real hosts leave it, so a
-    // module that reads all 64 bits shows up as a fault.
+    // module that reads all 64 bits shows up as a fault. Every call is checked against the GL
+    // state contract when the checks are on (see state_contract.h).
     ffgl::FFMixed call(uint32_t code, ffgl::FFMixed input, void* instance) const;
     uint32_t callNumber(uint32_t code, uint32_t value, void* instance = nullptr) const;
     ffgl::FFMixed callPointer(uint32_t code, const void* pointer, void* instance = nullptr) const;
