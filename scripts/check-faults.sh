@@ -6,7 +6,9 @@
 #   2. the fuzzers, built in the same tree: the advanced-output reader and the host-call fuzzer,
 #      each for FUZZ_SECONDS on a copy of its seed corpus;
 #   3. the threading tests (worker, watcher, a parameter-setting thread against the render
-#      thread) under ThreadSanitizer (driver findings suppressed: scripts/sanitizers/tsan.supp).
+#      thread) under ThreadSanitizer (driver findings suppressed: scripts/sanitizers/tsan.supp),
+#      built with GCC together with its UndefinedBehaviorSanitizer, whose destructors clear the
+#      vptr: an object used after its destruction at exit fails there, not with clang.
 # Exits non-zero on the first failure. Environment: JOBS (default: the processor count),
 # FUZZ_SECONDS (default 60).
 set -euo pipefail
@@ -49,11 +51,11 @@ for fuzzer in advanced_output host_call; do
         "${dict[@]}" -artifact_prefix="$asan_dir/${fuzzer}-" -print_final_stats=1 "$work"
 done
 
-step "ThreadSanitizer: worker, watcher and parameters against frames"
+step "ThreadSanitizer (GCC, with UndefinedBehaviorSanitizer): the threading tests"
 tsan_dir="$root/build-tsan"
 cmake -S "$root" -B "$tsan_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DPANEFILL_SANITIZERS=thread -DPANEFILL_BUILD_BENCHMARKS=OFF
+    -DPANEFILL_SANITIZERS=thread,undefined -DPANEFILL_BUILD_BENCHMARKS=OFF
 cmake --build "$tsan_dir" --target watcher_thread_tests frame_gl_tests -j "$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$supp/tsan.supp" \
     "${no_aslr[@]}" ctest --test-dir "$tsan_dir" -R '^(Worker|Watcher|SystemServices|FrameGL)' \

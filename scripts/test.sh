@@ -15,7 +15,12 @@ build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEFILL_WERROR=ON
 cmake --build "$build_dir" -j"$(nproc)"
 ctest_log="$build_dir/ctest-summary.log"
-ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" | tee "$ctest_log"
+# The tests log every fault they try; the log becomes README's fault table.
+fault_log="$build_dir/fault-log.tsv"
+rm -f "$fault_log"
+PANEFILL_FAULT_LOG="$fault_log" ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" |
+    tee "$ctest_log"
+bash scripts/fault-table.sh --check "$fault_log"
 
 bash scripts/check-faults.sh
 bash scripts/build-windows.sh

@@ -1,10 +1,12 @@
 // Storms a long show puts a module through, through the headless host and the real module:
 // instances made and ended again and again, and viewports and input sizes that change every frame.
+#include "fault_log.h"
 #include "gl_errors.h"
 #include "module_fixture.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -100,6 +102,7 @@ TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
     constexpr long kSlackKilobytes = 2048;
     const LiveNames before = liveNames();
     long residentAt100 = 0;
+    long cleanCycles = 0;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         std::string error;
         auto instance = qxhost::Instance::create(*module, 16, 16, &error);
@@ -108,10 +111,15 @@ TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
             ASSERT_TRUE(instance->process({&video, &clip}, &error)) << cycle << ": " << error;
         instance.reset();
         if (cycle % 100 != 0) continue;
-        ASSERT_EQ(liveNames(), before) << "after cycle " << cycle;
-        ASSERT_EQ(qxhost::takeGLError("cycle"), "") << "after cycle " << cycle;
+        const LiveNames after = liveNames();
+        const std::string glError = qxhost::takeGLError("cycle");
+        ASSERT_EQ(after, before) << "after cycle " << cycle;
+        ASSERT_EQ(glError, "") << "after cycle " << cycle;
+        cleanCycles = cycle;
         if (cycle == 100) residentAt100 = residentKilobytes();
     }
+    testsupport::logFault("Instantiate, two frames, de-instantiate, again and again",
+                          "left no GL name and no GL error", kCycles, cleanCycles);
     const long residentAt1000 = residentKilobytes();
     RecordProperty("ResidentKilobytesAtCycle100", static_cast<int>(residentAt100));
     RecordProperty("ResidentKilobytesAtCycle1000", static_cast<int>(residentAt1000));
@@ -138,6 +146,7 @@ TEST_F(Storm, ResizeStormGivesNoErrorAndNoNaN) {
     const int awkward[][2] = {{0, 0}, {1, 1}, {5, 2000}, {16, 16}, {8192, 4096}, {3, 0}};
     std::mt19937 random(20241213);
     std::uniform_int_distribution<int> width(0, 8192), height(0, 4096), pick(0, 9);
+    long soundFrames = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
         ffgl::FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(width(random)),
                                           static_cast<uint32_t>(height(random))};
@@ -174,15 +183,21 @@ TEST_F(Storm, ResizeStormGivesNoErrorAndNoNaN) {
         glViewport(0, 0, static_cast<GLsizei>(viewport.width),
                    static_cast<GLsizei>(viewport.height));
         qxhost::drainGLErrors();
-        ASSERT_EQ(module->callPointer(ffgl::kProcessOpenGL, &record, instance->id()).UIntValue,
-                  ffgl::kSuccess)
-            << "frame " << frame << ", viewport " << viewport.width << "x" << viewport.height;
-        ASSERT_EQ(qxhost::takeGLError("frame"), "")
-            << "frame " << frame << ", viewport " << viewport.width << "x" << viewport.height;
+        const bool drawn =
+            module->callPointer(ffgl::kProcessOpenGL, &record, instance->id()).UIntValue ==
+            ffgl::kSuccess;
+        const std::string glError = qxhost::takeGLError("frame");
         const std::vector<float> pixels = instance->readRgba32F();
-        for (size_t i = 0; i < pixels.size(); ++i)
-            ASSERT_FALSE(std::isnan(pixels[i])) << "frame " << frame << ", value " << i;
+        const bool noNaN =
+            std::none_of(pixels.begin(), pixels.end(), [](float v) { return std::isnan(v); });
+        EXPECT_TRUE(drawn && glError.empty() && noNaN)
+            << "frame " << frame << ", viewport " << viewport.width << "x" << viewport.height
+            << ": " << (drawn ? "" : "refused ") << glError << (noNaN ? "" : " NaN pixels");
+        soundFrames += drawn && glError.empty() && noNaN ? 1 : 0;
     }
+    testsupport::logFault("Frames with viewports from 0x0 to 8192x4096 and input sizes changing "
+                          "every frame",
+                          "drawn, without GL error or NaN pixel", kFrames, soundFrames);
     instance.reset();
     tall.release();
 }

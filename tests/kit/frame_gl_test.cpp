@@ -1,5 +1,6 @@
 // The frame's life through plugMain on a real context: instantiation with defaults, the frame
 // clock, input checks, the host target and the state handed back to the host.
+#include "fault_log.h"
 #include "module_gl_test.h"
 #include "plug_main_call.h"
 #include "test_plugin.h"
@@ -141,11 +142,13 @@ TEST_F(FrameGL, RendersIntoTheHostTargetAndHandsBackADefaultState) {
 // ThreadSanitizer this is the check that the two share no plain memory; in every build, the
 // render thread sees only values that were sent and no more events than rising edges.
 TEST_F(FrameGL, ParametersSetFromAnotherThreadWhileFramesRender) {
-    constexpr int kEdges = 300;
+    constexpr long kFrames = 200;
     const float levels[] = {0.25f, 0.5f, 1.5f};
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> edges{0};
     std::thread setter([&] {
-        for (int i = 0; i < kEdges; ++i) {
+        // At least one whole round, so that an event is sent whatever the timing.
+        for (int i = 0; i < 3 || !stop; ++i) {
             SetParameterStruct level{static_cast<uint32_t>(plugin->pLevel), {}};
             level.NewParameterValue.UIntValue = bitsFromFloat(levels[i % 3]);
             callNumber(kSetParameter, pointerInput(&level), instance);
@@ -154,24 +157,26 @@ TEST_F(FrameGL, ParametersSetFromAnotherThreadWhileFramesRender) {
                 event.NewParameterValue.UIntValue = bitsFromFloat(fire);
                 callNumber(kSetParameter, pointerInput(&event), instance);
             }
+            ++edges;
         }
-        done = true;
     });
-    int frames = 0;
-    bool onlySentLevels = true;
-    while (!done || frames < 10) {
+    long framesWithSentLevels = 0;
+    for (long frame = 0; frame < kFrames; ++frame) {
         ASSERT_EQ(process(1, &texture), kSuccess);
-        ++frames;
         const float seen = plugin->levelAtRender;
-        onlySentLevels &= seen == levels[0] || seen == levels[1] || seen == levels[2];
+        framesWithSentLevels += seen == levels[0] || seen == levels[1] || seen == levels[2];
     }
+    stop = true;
     setter.join();
     ASSERT_EQ(process(1, &texture), kSuccess);
-    EXPECT_TRUE(onlySentLevels);
-    EXPECT_EQ(plugin->levelAtRender, levels[(kEdges - 1) % 3]);
+    EXPECT_EQ(framesWithSentLevels, kFrames);
+    EXPECT_EQ(plugin->levelAtRender, levels[(edges - 1) % 3]);
     EXPECT_GE(plugin->firesAtRender, 1);
-    EXPECT_LE(plugin->firesAtRender, kEdges);
+    EXPECT_LE(plugin->firesAtRender, edges);
     EXPECT_FALSE(plugin->takeTrigger(plugin->pFire)) << "every event was taken by a frame";
+    testsupport::logFault("Frames while another thread sets values and fires events (races "
+                          "shown by ThreadSanitizer)",
+                          "saw only values that were sent", kFrames, framesWithSentLevels);
 }
 
 TEST_F(FrameGL, ResizeReplacesTheViewport) {
@@ -258,12 +263,18 @@ TEST_F(FrameGL, HandlesThatAreNotLiveInstancesFailEveryCall) {
                               kGetInfo,
                               kGetNumParameters,
                               kInitialiseV2};
+    long tries = 0, refused = 0;
     for (const auto& h : handles) {
         for (const uint32_t code : codes) {
-            EXPECT_EQ(callWithHandle(code, h.handle, &texture, hostFramebuffer), kFail)
-                << h.what << ", code " << code;
+            const bool failed = callWithHandle(code, h.handle, &texture, hostFramebuffer) == kFail;
+            EXPECT_TRUE(failed) << h.what << ", code " << code;
+            ++tries;
+            refused += failed ? 1 : 0;
         }
     }
+    testsupport::logFault("Calls with a handle that is no live instance (stale, never handed out, "
+                          "inside one, odd)",
+                          "answered FF_FAIL", tries, refused);
     EXPECT_EQ(callWithHandle(kProcessOpenGL, instance, &texture, hostFramebuffer), kSuccess)
         << "the live instance still works";
     EXPECT_EQ(callWithHandle(kSetParameter, instance, &texture, hostFramebuffer), kSuccess);
@@ -295,6 +306,7 @@ TEST(FrameGLHostTarget, InstantiationAndDeinstantiationKeepTheHostBindings) {
         {framebuffers[1], 0, {0, 0, 8192, 4096}},
         {0, 0, {-3, -4, 16, 16}},
     };
+    long tries = 0, kept = 0;
     for (const auto& c : cases) {
         const auto expectHostState = [&c](const char* after) {
             GLint draw = -1, read = -1, viewport[4] = {-1, -1, -1, -1};
@@ -303,8 +315,12 @@ TEST(FrameGLHostTarget, InstantiationAndDeinstantiationKeepTheHostBindings) {
             glGetIntegerv(GL_VIEWPORT, viewport);
             EXPECT_EQ(draw, static_cast<GLint>(c.draw)) << after;
             EXPECT_EQ(read, static_cast<GLint>(c.read)) << after;
-            for (int i = 0; i < 4; ++i)
+            bool same = draw == static_cast<GLint>(c.draw) && read == static_cast<GLint>(c.read);
+            for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ(viewport[i], c.viewport[i]) << after << ", viewport " << i;
+                same = same && viewport[i] == c.viewport[i];
+            }
+            return same;
         };
         const auto bindHostState = [&c] {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.draw);
@@ -315,11 +331,16 @@ TEST(FrameGLHostTarget, InstantiationAndDeinstantiationKeepTheHostBindings) {
         FFGLViewportStruct viewport{0, 0, 16, 16};
         void* made = callPointer(kInstantiateGL, pointerInput(&viewport));
         ASSERT_NE(made, nullptr);
-        expectHostState("after instantiation");
+        tries += 1;
+        kept += expectHostState("after instantiation") ? 1 : 0;
         bindHostState();
         EXPECT_EQ(callNumber(kDeinstantiateGL, 0u, made), kSuccess);
-        expectHostState("after de-instantiation");
+        tries += 1;
+        kept += expectHostState("after de-instantiation") ? 1 : 0;
     }
+    testsupport::logFault("Instantiation and de-instantiation with the host's own framebuffers "
+                          "and viewport bound",
+                          "kept the host's draw and read framebuffers and viewport", tries, kept);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(2, framebuffers);
     glDeleteTextures(2, colour);

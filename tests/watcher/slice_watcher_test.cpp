@@ -1,4 +1,5 @@
 #include "advanced_output_builder.h"
+#include "fault_log.h"
 #include "watcher/scan_candidates.h"
 #include "watcher/slice_watcher.h"
 
@@ -364,12 +365,20 @@ TEST_F(WatcherFolders, AFileThatGaveNoSetIsReadAgainOnlyWhenItsTimeOrSizeChanges
         {"another file rewritten again", "good.xml", layoutNamed("good"), kEarly + 3, 3, {"good"}},
         {"mended", "bad.xml", layoutNamed("mended"), kEarly + 4, 4, {"bad", "good"}},
     };
+    long unchanged = 0, notReadAgain = 0;
     for (const auto& step : steps) {
+        const int readsBefore = os.reads["bad.xml"];
         write(p / step.file, step.text, step.modified);
         watcher.scan();
         EXPECT_EQ(os.reads["bad.xml"], step.badReads) << step.change;
         EXPECT_EQ(namesOf(watcher.sets()), step.names) << step.change;
+        if (std::string(step.file) == "good.xml") {
+            ++unchanged;
+            notReadAgain += os.reads["bad.xml"] == readsBefore ? 1 : 0;
+        }
     }
+    testsupport::logFault("Scans while a file that gave no set stays unchanged",
+                          "did not read it again", unchanged, notReadAgain);
 }
 
 TEST_F(WatcherFolders, ARemovedFileDropsItsSet) {
@@ -501,6 +510,8 @@ TEST(SystemServicesAtExit, StillUsableAfterStaticDestructorsRan) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(7), "");
+    testsupport::logFault("The system's services used at exit, after static destructors",
+                          "still usable", 1, HasFailure() ? 0 : 1);
 }
 
 } // namespace

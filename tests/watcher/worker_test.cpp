@@ -1,3 +1,4 @@
+#include "fault_log.h"
 #include "watcher/worker.h"
 
 #include <atomic>
@@ -186,6 +187,8 @@ TEST(Worker, LaneThreadsRunBelowThePostingThread) {
     ASSERT_TRUE(first.wait());
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(loweredLanes, 2);
+    testsupport::logFault("Background scans beside the render thread", "ran below its priority", 2,
+                          loweredLanes);
     EXPECT_EQ(sched_getscheduler(0), postingPolicy) << "the posting thread is left alone";
 }
 #endif

@@ -17,6 +17,8 @@ StateContractHandler& handler() {
     return *current;
 }
 
+std::uint64_t calls = 0;
+
 bool touchesGL(uint32_t code) {
     return code == ffgl::kInstantiateGL || code == ffgl::kProcessOpenGL ||
            code == ffgl::kDeinstantiateGL || code == ffgl::kResize;
@@ -33,8 +35,13 @@ void setStateContractHandler(StateContractHandler next) {
     handler() = std::move(next);
 }
 
+std::uint64_t checkedCalls() {
+    return calls;
+}
+
 StateContractCheck::StateContractCheck(uint32_t code) : code_(code) {
     if (!handler() || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
+    ++calls;
     before_ = new Before();
     GLint framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);

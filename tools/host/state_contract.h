@@ -16,6 +16,10 @@ using StateContractHandler = std::function<void(const std::string& breach)>;
 // off. Thread: the host's render thread.
 void setStateContractHandler(StateContractHandler handler);
 
+// How many calls were checked since the process started; the current call is counted from the
+// start of its check.
+std::uint64_t checkedCalls();
+
 // Around one call into the module, when checks are on and a GL context is current: before it,
 // clears pending GL errors and notes the host's draw framebuffer, viewport and what already
 // differs from the default state; after it, reports every GL error the call left pending and,
