@@ -18,7 +18,8 @@ jobs="${JOBS:-$(nproc)}"
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 supp="$root/scripts/sanitizers"
 
-step() { printf '\n== %s\n' "$*"; }
+# Each step says how long the checks have run so far, to keep the CI leg's time in view.
+step() { printf '\n== %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # The sanitizers' shadow memory does not fit beside more than 28 bits of mmap randomisation.
 no_aslr=()
