@@ -113,6 +113,12 @@ PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
     return pixelsOver(cx - 4.5 * size, cy - 3.5 * size, cx + 4.5 * size, cy + 3.5 * size, w, h);
 }
 
+// The output size comes from the host's viewport, which may be anything up to 2^32 - 1: it is
+// limited while still a float, since converting a float beyond int's range is undefined.
+int pixelCount(float side) {
+    return side >= 1.0f ? int(std::min(side, 1.0e8f)) : 0;
+}
+
 PixelRect bounds(const WindowArea& a) {
     PixelRect r;
     for (int i = 0; i < a.rectCount; ++i)
@@ -124,8 +130,8 @@ PixelRect bounds(const WindowArea& a) {
 
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
                      WindowAreas& areas) {
-    const int w = std::max(int(out[0]), 0);
-    const int h = std::max(int(out[1]), 0);
+    const int w = pixelCount(out[0]);
+    const int h = pixelCount(out[1]);
     const double grow = 0.35 * double(out[3]) + 1;
     std::array<PixelRect, kWindowSlots> reach{};
     areas.count = 0;
