@@ -4,9 +4,13 @@
 #include "gl_errors.h"
 #include "gl_state_check.h"
 
-#include <EGL/egl.h>
 #include <utility>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <EGL/egl.h>
+#endif
 
 namespace qxhost {
 namespace {
@@ -18,6 +22,14 @@ StateContractHandler& handler() {
 }
 
 std::uint64_t calls = 0;
+
+bool contextCurrent() {
+#ifdef _WIN32
+    return wglGetCurrentContext() != nullptr;
+#else
+    return eglGetCurrentContext() != EGL_NO_CONTEXT;
+#endif
+}
 
 bool touchesGL(uint32_t code) {
     return code == ffgl::kInstantiateGL || code == ffgl::kProcessOpenGL ||
@@ -40,7 +52,7 @@ std::uint64_t checkedCalls() {
 }
 
 StateContractCheck::StateContractCheck(uint32_t code) : code_(code) {
-    if (!handler() || eglGetCurrentContext() == EGL_NO_CONTEXT) return;
+    if (!handler() || !contextCurrent()) return;
     ++calls;
     before_ = new Before();
     GLint framebuffer = 0;
