@@ -60,27 +60,33 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
     triangle.draw();
 }
 
-void drawCompositingSplit(qx::Program& base, qx::Program& window,
-                          const qx::FullscreenTriangle& triangle, const MixTextures& textures,
-                          const MixUniforms& u, const WindowAreas& areas, int originX,
-                          int originY) {
+void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
+                          const MixTextures& textures, const MixUniforms& u,
+                          const WindowAreas& areas, int originX, int originY) {
     glDisable(GL_BLEND);
-    bindMix(base, textures, u);
+    bindMix(*programs.base, textures, u);
     triangle.draw();
     if (areas.count == 0) return;
 
-    bindMix(window, textures, u);
-    const GLint markSlot = window.uniform("uNumberSlot");
-    const GLint markCount = window.uniform("uNumberSlots");
     glEnable(GL_SCISSOR_TEST);
-    for (int i = 0; i < areas.count; ++i) {
-        const WindowArea& a = areas.areas[i];
-        if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
-        glUniform1i(markCount, a.markCount);
-        for (int k = 0; k < a.rectCount; ++k) {
-            const PixelRect& r = a.rects[k];
-            glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
-            triangle.draw();
+    for (qx::Program* program : {programs.window, programs.claimed}) {
+        const bool claimed = program == programs.claimed;
+        bindMix(*program, textures, u);
+        const GLint markSlot = program->uniform("uNumberSlot");
+        const GLint markCount = program->uniform("uNumberSlots");
+        const GLint claimedSlot = program->uniform("uClaimedSlot");
+        for (int i = 0; i < areas.count; ++i) {
+            const WindowArea& a = areas.areas[i];
+            const int rectCount = claimed ? a.claimedCount : a.rectCount;
+            if (rectCount == 0) continue;
+            if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
+            glUniform1i(markCount, a.markCount);
+            if (claimed) glUniform1i(claimedSlot, a.slot);
+            for (int k = 0; k < rectCount; ++k) {
+                const PixelRect& r = claimed ? a.claimed[size_t(k)] : a.rects[size_t(k)];
+                glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+                triangle.draw();
+            }
         }
     }
     glDisable(GL_SCISSOR_TEST);

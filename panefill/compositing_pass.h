@@ -46,6 +46,13 @@ double videoAspect(const ffgl::FFGLTextureStruct* below, int outW, int outH);
 void packMixUniforms(const WindowSlots& slots, uint64_t counter, const CompositingParams& params,
                      int outW, int outH, int gridW, double aspect, MixUniforms& out);
 
+// The programs of one set of settings, as mix_variants.h makes them.
+struct MixPrograms {
+    qx::Program* base = nullptr;
+    qx::Program* window = nullptr;
+    qx::Program* claimed = nullptr;
+};
+
 // The three textures the compositing program samples; all are borrowed.
 struct MixTextures {
     GLuint below = 0;     // unit 0
@@ -59,15 +66,14 @@ struct MixTextures {
 void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
-// The same pixels drawn by two programs specialised on the settings (mix_variants.h): base over
-// the whole viewport, then window over each rectangle of areas, under a scissor but with the same
-// full-screen triangle, so that every pixel gets the same interpolated position as in the one
-// draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel that
-// two areas share is drawn twice with the same result. Leaves the scissor test off and the
-// window program (or, without areas, the base program) bound. Render thread only.
-void drawCompositingSplit(qx::Program& base, qx::Program& window,
-                          const qx::FullscreenTriangle& triangle, const MixTextures& textures,
-                          const MixUniforms& uniforms, const WindowAreas& areas, int originX,
-                          int originY);
+// The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
+// the whole viewport, then window over each rectangle of areas and claimed over each claimed
+// interior, under a scissor but with the same full-screen triangle, so that every pixel gets the
+// same interpolated position as in the one draw. The viewport's lower-left corner is (originX,
+// originY) in the framebuffer. A pixel that two areas share is drawn twice with the same result.
+// Leaves the scissor test off and a program bound. Render thread only.
+void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
+                          const MixTextures& textures, const MixUniforms& uniforms,
+                          const WindowAreas& areas, int originX, int originY);
 
 } // namespace panefill

@@ -5,6 +5,7 @@
 #include "panefill_effect_shaders.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace panefill {
 
@@ -37,11 +38,12 @@ bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH
     return format == GL_RGBA8 && plain(minFilter) && plain(magFilter) && baseLevel == 0;
 }
 
-std::string mixDefinitions(const MixVariantKey& key, bool withWindows) {
+std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
                         "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";
     if (key.centreFetch) lines += "#define PF_CENTRE_FETCH\n";
-    if (!withWindows) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
+    if (part == MixPart::Base) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
+    if (part == MixPart::Claimed) lines += "#define PF_CLAIMED\n";
     lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
              std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
              (key.numbers ? "1" : "0") + "\n";
@@ -49,33 +51,34 @@ std::string mixDefinitions(const MixVariantKey& key, bool withWindows) {
     return lines;
 }
 
-qx::Program& MixVariants::baseProgram(const MixVariantKey& key) {
-    return base_[size_t((key.windowFrom * 3 + key.outside) * 2 + key.centreFetch)];
-}
-
-qx::Program& MixVariants::windowProgram(const MixVariantKey& key) {
-    const int index =
+MixPrograms MixVariants::programs(const MixVariantKey& key) {
+    const int base = (key.windowFrom * 3 + key.outside) * 2 + key.centreFetch;
+    const int window =
         ((((key.windowFrom * 3 + key.fit) * 3 + key.mapping) * 3 + key.outside) * 2 + key.numbers) *
             2 +
         key.centreFetch;
-    return window_[size_t(index)];
+    return {&base_[size_t(base)], &window_[size_t(window)], &claimed_[size_t(window)]};
 }
 
-void MixVariants::start(qx::Program& program, const MixVariantKey& key, bool withWindows) {
+void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
+    const char* name = part == MixPart::Base     ? "panefill-mix-base"
+                       : part == MixPart::Window ? "panefill-mix-window"
+                                                 : "panefill-mix-claimed";
     program.start(qx::fullscreenVertexSource(),
-                  qx::fragmentSource(shaders::panefill_mix, true, mixDefinitions(key, withWindows)),
-                  withWindows ? "panefill-mix-window" : "panefill-mix-base");
+                  qx::fragmentSource(shaders::panefill_mix, true, mixDefinitions(key, part)), name);
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    qx::Program* programs[2] = {&baseProgram(key), &windowProgram(key)};
-    start(*programs[0], key, false);
-    start(*programs[1], key, true);
+    const MixPrograms p = programs(key);
+    const std::pair<qx::Program*, MixPart> parts[3] = {
+        {p.base, MixPart::Base}, {p.window, MixPart::Window}, {p.claimed, MixPart::Claimed}};
+    for (const auto& [program, part] : parts)
+        start(*program, key, part);
 
     bool built = true;
-    for (qx::Program* program : programs) {
-        if (program->poll() == qx::Program::State::Ready) {
-            drawOnce(*program, triangle, 3);
+    for (const auto& part : parts) {
+        if (part.first->poll() == qx::Program::State::Ready) {
+            drawOnce(*part.first, triangle, 3);
         } else {
             built = false;
         }
@@ -83,19 +86,26 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
     return built;
 }
 
-bool MixVariants::find(const MixVariantKey& key, qx::Program*& base, qx::Program*& window) {
-    base = &baseProgram(key);
-    window = &windowProgram(key);
-    if (base->poll() == qx::Program::State::Empty) start(*base, key, false);
-    if (window->poll() == qx::Program::State::Empty) start(*window, key, true);
-    return base->poll() == qx::Program::State::Ready && window->poll() == qx::Program::State::Ready;
+bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
+    found = programs(key);
+    const std::pair<qx::Program*, MixPart> parts[3] = {{found.base, MixPart::Base},
+                                                       {found.window, MixPart::Window},
+                                                       {found.claimed, MixPart::Claimed}};
+    bool ready = true;
+    for (const auto& [program, part] : parts) {
+        if (program->poll() == qx::Program::State::Empty) start(*program, key, part);
+        ready = ready && program->poll() == qx::Program::State::Ready;
+    }
+    return ready;
 }
 
 void MixVariants::release() {
     for (qx::Program& p : base_)
         p.release();
-    for (qx::Program& p : window_)
-        p.release();
+    for (auto* programs : {&window_, &claimed_}) {
+        for (qx::Program& p : *programs)
+            p.release();
+    }
 }
 
 } // namespace panefill

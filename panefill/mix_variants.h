@@ -1,7 +1,8 @@
 // The compositing program specialised on the settings that decide its branches: per set of
 // settings a base program, drawn over the whole output, that leaves out the window path and the
-// marks, and a window program, drawn over the window areas only. Both come from the same source
-// as the general program and give the same pixels where they are drawn.
+// marks; a window program, drawn over the window areas; and a claimed program, drawn over each
+// window's claimed interior, that takes the window as given. All come from the same source as
+// the general program and give the same pixels where they are drawn.
 #pragma once
 
 #include "compositing_pass.h"
@@ -33,35 +34,38 @@ MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch);
 // the texture to the active unit to ask GL.
 bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH);
 
-// The preprocessor lines of the window program (withWindows) or the base program of key.
-std::string mixDefinitions(const MixVariantKey& key, bool withWindows);
+// The three parts the compositing pass is drawn in.
+enum class MixPart { Base, Window, Claimed };
+
+// The preprocessor lines of one part's program for key.
+std::string mixDefinitions(const MixVariantKey& key, MixPart part);
 
 // Every specialised program, each built when first asked for.
 // Ownership: owns its programs; released only by release(). Thread-safety: render thread.
 class MixVariants {
 public:
-    // Builds both programs of key, waiting for them, and draws each once (drawOnce), so that a
-    // driver that generates code at a program's first draw does it now. Returns whether both
+    // Builds the programs of key, waiting for them, and draws each once (drawOnce), so that a
+    // driver that generates code at a program's first draw does it now. Returns whether all
     // were built; a failure is logged with the program's name. Leaves framebuffer 0 bound, no
     // program in use and texture units 0..2 empty.
     bool prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle);
 
-    // Whether both programs of key are ready to draw, and the programs. Starts building those
-    // not yet started and never waits where the driver compiles in the background; until both
+    // Whether the programs of key are ready to draw, and the programs. Starts building those
+    // not yet started and never waits where the driver compiles in the background; until all
     // are ready (and forever after a failure) the caller draws with the general program.
-    bool find(const MixVariantKey& key, qx::Program*& base, qx::Program*& window);
+    bool find(const MixVariantKey& key, MixPrograms& programs);
 
     void release();
 
 private:
-    qx::Program& baseProgram(const MixVariantKey& key);
-    qx::Program& windowProgram(const MixVariantKey& key);
-    void start(qx::Program& program, const MixVariantKey& key, bool withWindows);
+    MixPrograms programs(const MixVariantKey& key);
+    void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
-    // Base programs by window mode, outside and centre fetch; window programs by every field of the
-    // key.
+    // Base programs by window mode, outside and centre fetch; window and claimed programs by
+    // every field of the key.
     std::array<qx::Program, 4 * 3 * 2> base_;
     std::array<qx::Program, 4 * 3 * 3 * 3 * 2 * 2> window_;
+    std::array<qx::Program, 4 * 3 * 3 * 3 * 2 * 2> claimed_;
 };
 
 } // namespace panefill

@@ -92,16 +92,20 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     mix.dstUV = {dstUV.first, dstUV.second};
     mix.srcUV = {srcUV.first, srcUV.second};
     const MixTextures textures{below->Handle, frameClip->Handle, labelTexture_.id};
-    qx::Program* base = nullptr;
-    qx::Program* window = nullptr;
     glActiveTexture(GL_TEXTURE0);
     bool centreFetch = centreFetchExact(*below, grid_.outW, grid_.outH);
     glActiveTexture(GL_TEXTURE1);
     centreFetch = centreFetch && centreFetchExact(*frameClip, grid_.outW, grid_.outH);
-    if (mixVariants_.find(mixVariantKey(params, centreFetch), base, window)) {
+    MixPrograms programs;
+    if (mixVariants_.find(mixVariantKey(params, centreFetch), programs)) {
+        // The labels the texture holds: the finder's latest, or none yet after a reset.
+        const LabelGrid& labels = finder_.labels();
+        LabelView view;
+        if (labels.size() == size_t(grid_.gridW) * size_t(grid_.gridH))
+            view = {labels.data(), grid_.gridW, grid_.gridH};
         WindowAreas areas;
-        findWindowAreas(mix.slots, mix.out, params.showNumbers, areas);
-        drawCompositingSplit(*base, *window, fullscreenTriangle, textures, mix, areas,
+        findWindowAreas(mix.slots, mix.out, params.showNumbers, view, areas);
+        drawCompositingSplit(programs, fullscreenTriangle, textures, mix, areas,
                              static_cast<int>(vp.x), static_cast<int>(vp.y));
     } else {
         drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);

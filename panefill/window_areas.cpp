@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace panefill {
 
@@ -14,20 +15,6 @@ constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 struct Point {
     double x, y;
 };
-
-bool empty(const PixelRect& r) {
-    return r.x0 >= r.x1 || r.y0 >= r.y1;
-}
-
-PixelRect unite(const PixelRect& a, const PixelRect& b) {
-    if (empty(a)) return b;
-    if (empty(b)) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
-bool overlap(const PixelRect& a, const PixelRect& b) {
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
 
 // Pixels whose centres lie within x0..x1, y0..y1 grown by the margin, limited to the output.
 PixelRect pixelsOver(double x0, double y0, double x1, double y1, int w, int h) {
@@ -60,9 +47,11 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
 
 // Cuts the quadrilateral into bands of equal width across the axis its edges lie closest to
 // (columns for a window turned by less than 45°, rows otherwise), so that the long edges cross
-// the bands steeply, and adds one rectangle per band: the extreme positions, along the band, of
-// the corners within the band and of the edges where they cross its borders.
-void addBands(const Point (&corner)[4], bool columns, int w, int h, WindowArea& area) {
+// the bands steeply, and covers each band by one rectangle: the extreme positions, along the
+// band, of the corners within the band and of the edges where they cross its borders. The
+// rectangle goes to the area as its claimed part and the pieces either side.
+void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUniforms& slots,
+              const std::array<float, 4>& out, const LabelView& labels, WindowArea& area) {
     // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
     const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
     const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
@@ -93,7 +82,13 @@ void addBands(const Point (&corner)[4], bool columns, int w, int h, WindowArea& 
         }
         const PixelRect r =
             columns ? pixelsOver(a0, b0, a1, b1, w, h) : pixelsOver(b0, a0, b1, a1, w, h);
-        if (!empty(r)) area.rects[area.rectCount++] = r;
+        if (empty(r)) continue;
+        const PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
+        if (!empty(claimed)) area.claimed[size_t(area.claimedCount++)] = claimed;
+        PixelRect pieces[4];
+        const int n = subtract(r, claimed, pieces);
+        for (int i = 0; i < n; ++i)
+            area.rects[size_t(area.rectCount++)] = pieces[i];
     }
 }
 
@@ -121,15 +116,44 @@ int pixelCount(float side) {
 
 PixelRect bounds(const WindowArea& a) {
     PixelRect r;
+    for (int i = 0; i < a.claimedCount; ++i)
+        r = unite(r, a.claimed[size_t(i)]);
     for (int i = 0; i < a.rectCount; ++i)
-        r = unite(r, a.rects[i]);
+        r = unite(r, a.rects[size_t(i)]);
     return r;
+}
+
+// Adds the number's rectangle less the area's claimed parts, or whole if the pieces would not
+// fit.
+void addNumber(const PixelRect& number, WindowArea& a) {
+    constexpr size_t kRoom = std::tuple_size<decltype(a.rects)>::value;
+    const int room = int(kRoom) - a.rectCount;
+    std::array<PixelRect, kRoom> pieces{}, next{};
+    pieces[0] = number;
+    int count = 1;
+    for (int c = 0; c < a.claimedCount; ++c) {
+        int nextCount = 0;
+        for (int i = 0; i < count; ++i) {
+            PixelRect cut[4];
+            const int n = subtract(pieces[size_t(i)], a.claimed[size_t(c)], cut);
+            if (nextCount + n > room) {
+                a.rects[size_t(a.rectCount++)] = number;
+                return;
+            }
+            for (int k = 0; k < n; ++k)
+                next[size_t(nextCount++)] = cut[k];
+        }
+        pieces = next;
+        count = nextCount;
+    }
+    for (int i = 0; i < count; ++i)
+        a.rects[size_t(a.rectCount++)] = pieces[size_t(i)];
 }
 
 } // namespace
 
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     WindowAreas& areas) {
+                     const LabelView& labels, WindowAreas& areas) {
     const int w = pixelCount(out[0]);
     const int h = pixelCount(out[1]);
     const double grow = 0.35 * double(out[3]) + 1;
@@ -138,6 +162,8 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     for (int s = 0; s < kWindowSlots; ++s) {
         if (!(slots.e[s][2] >= 0.5f)) continue;
         WindowArea& a = areas.areas[areas.count];
+        a.slot = s;
+        a.claimedCount = 0;
         a.rectCount = 0;
         a.markCount = 0;
         // The claim: the box, at least a pixel on each side, grown by the claim's margin.
@@ -149,16 +175,17 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         }
         Point corner[4];
         if (boxCorners(slots, s, lx, ly, corner)) {
-            addBands(corner, std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]), w, h, a);
+            const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
+            addBands(corner, columns, w, h, slots, out, labels, a);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
         }
         if (marks) {
             const PixelRect number = numberRect(slots, s, w, h);
-            if (!empty(number)) a.rects[a.rectCount++] = number;
+            if (!empty(number)) addNumber(number, a);
         }
         reach[s] = bounds(a);
-        if (a.rectCount > 0) ++areas.count;
+        if (a.rectCount > 0 || a.claimedCount > 0) ++areas.count;
     }
     for (int i = 0; marks && i < areas.count; ++i) {
         WindowArea& a = areas.areas[i];

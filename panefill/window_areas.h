@@ -1,30 +1,28 @@
-// Where the compositing program's window path and marks can touch the output: per drawn slot, a
-// rectangle of output pixels that holds every pixel its window can claim and, with outlines and
+// Where the compositing program's window path and marks can touch the output: per drawn slot,
+// rectangles of output pixels that hold every pixel its window can claim and, with outlines and
 // numbers shown, every pixel its marks can reach. Pure C++, no GL.
 #pragma once
 
+#include "claimed_interior.h"
+#include "pixel_rect.h"
 #include "slot_uniforms.h"
 
 #include <array>
 
 namespace panefill {
 
-// Output pixels x0 <= x < x1, y0 <= y < y1, counted from the bottom-left corner.
-struct PixelRect {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-};
-
 // Bands a turned window is cut into, so that the rectangles follow its slant.
-constexpr int kAreaBands = 12;
+constexpr int kAreaBands = 8;
 
-// The rectangles of one slot (its bands and, with marks, its number) and the drawn slots, in
+// The pixels of one slot: the claimed parts of its bands (claimed_interior.h), and rectangles
+// that hold the rest of its bands and, with marks, of its number; and the drawn slots, in
 // increasing order, whose outlines and numbers can reach into them (none when they are not
 // shown).
 struct WindowArea {
-    std::array<PixelRect, kAreaBands + 1> rects{};
+    int slot = 0;
+    std::array<PixelRect, kAreaBands> claimed{};
+    int claimedCount = 0;
+    std::array<PixelRect, 4 * (kAreaBands + 1)> rects{};
     int rectCount = 0;
     std::array<int, kWindowSlots> markSlots{};
     int markCount = 0;
@@ -36,14 +34,14 @@ struct WindowAreas {
 };
 
 // The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis
-// cells are out[3] pixels wide, limited to the output. Each rectangle has a margin of one pixel
-// beyond the reach worked out in double precision; a slot whose reach is not finite gets the
-// whole output. Allocates nothing.
+// cells, labelled as labels holds them, are out[3] pixels wide, limited to the output. Each
+// rectangle has a margin of one pixel beyond the reach worked out in double precision; a slot
+// whose reach is not finite gets the whole output. Allocates nothing.
 //
 // A slot's reach is its box turned as the program turns it, grown by the claim's margin (0.35 of
 // a cell and a pixel) and, with marks, by the outline's; the box is cut into kAreaBands bands,
-// each covered by one rectangle.
+// each covered by one rectangle and split into its claimed part and what lies either side.
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     WindowAreas& areas);
+                     const LabelView& labels, WindowAreas& areas);
 
 } // namespace panefill

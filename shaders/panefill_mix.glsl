@@ -25,9 +25,11 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
 // PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
 // settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
-// the pixels that no window's box reaches. PF_CENTRE_FETCH reads the two pictures' texels
-// directly, for pictures where that is exact. PF_NUMBER_LIST takes the outlines and numbers of the
-// slots listed in uNumberSlot only, in that order, for the pixels no other slot's marks reach.
+// the pixels that no window's box reaches; PF_CLAIMED takes the claim as given, slot
+// uClaimedSlot, for the pixels where the caller has shown that the claim gives that slot.
+// PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is exact.
+// PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in that
+// order, for the pixels no other slot's marks reach.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -52,6 +54,9 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 #define SHOW_NUMBERS (PF_NUMBERS != 0)
 #else
 #define SHOW_NUMBERS (uDet.z > 0.5)
+#endif
+#ifdef PF_CLAIMED
+uniform int uClaimedSlot;
 #endif
 #ifdef PF_NUMBER_LIST
 uniform int uNumberSlot[12];
@@ -256,8 +261,10 @@ void main() {
 
     vec4 res = frame;
     if (win > 0.002) {
-#ifdef PF_NO_WINDOWS
+#if defined(PF_NO_WINDOWS)
         int lab = 0;
+#elif defined(PF_CLAIMED)
+        int lab = uClaimedSlot + 1;
 #else
         int lab = claimingWindow(P);
 #endif

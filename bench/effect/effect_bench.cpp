@@ -219,8 +219,12 @@ struct Scene {
         cost("general", "");
         for (const Setting& s : settings) {
             const panefill::MixVariantKey key = panefill::mixVariantKey(s.params, true);
-            cost((std::string(s.name) + ": base").c_str(), panefill::mixDefinitions(key, false));
-            cost((std::string(s.name) + ": window").c_str(), panefill::mixDefinitions(key, true));
+            cost((std::string(s.name) + ": base").c_str(),
+                 panefill::mixDefinitions(key, panefill::MixPart::Base));
+            cost((std::string(s.name) + ": window").c_str(),
+                 panefill::mixDefinitions(key, panefill::MixPart::Window));
+            cost((std::string(s.name) + ": claimed").c_str(),
+                 panefill::mixDefinitions(key, panefill::MixPart::Claimed));
         }
     }
 
@@ -312,10 +316,11 @@ void BM_PassesThenCopy(benchmark::State& state) {
     panefill::packMixUniforms(setting.effect->windowSlots(), setting.effect->frameCounter(),
                               setting.params, kW, kH, g.gridW, double(kW) / kH, u);
     panefill::WindowAreas areas;
-    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, areas);
-    qx::Program* base = nullptr;
-    qx::Program* window = nullptr;
-    setting.variants.find(panefill::mixVariantKey(setting.params, true), base, window);
+    const panefill::LabelGrid& labels = setting.effect->windowLabels();
+    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers,
+                              {labels.data(), g.gridW, g.gridH}, areas);
+    panefill::MixPrograms programs;
+    setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
 
     qx::Program* analyzeMode = s->analyzeModes.find(0);
@@ -336,7 +341,7 @@ void BM_PassesThenCopy(benchmark::State& state) {
         timed(2, [&] {
             glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
             glViewport(0, 0, kW, kH);
-            panefill::drawCompositingSplit(*base, *window, s->triangle, textures, u, areas, 0, 0);
+            panefill::drawCompositingSplit(programs, s->triangle, textures, u, areas, 0, 0);
         });
         timed(3, [&] { drawCopy(s); });
         timed(4, [&] { panefill::drawAnalysis(*analyzeMode, s->triangle, s->analysisTarget, in); });

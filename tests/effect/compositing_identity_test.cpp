@@ -162,6 +162,7 @@ protected:
         }
         labels.create(kGridW, gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, bytes.data(), false, false,
                       true);
+        labelBytes = bytes;
 
         for (const SceneWindow& win : windows) {
             WindowTrack& t = slots[win.slot];
@@ -224,6 +225,7 @@ protected:
     CompositingParams params;
     uint64_t counter = 5;
     int gridH = 0;
+    std::vector<uint8_t> labelBytes;
 };
 
 TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
@@ -252,15 +254,18 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     EXPECT_EQ(centreFetch, c.belowAtOutputSize) << c.what;
     const MixVariantKey key = mixVariantKey(params, centreFetch);
     ASSERT_TRUE(variants.prepare(key, triangle));
-    qx::Program* base = nullptr;
-    qx::Program* window = nullptr;
-    ASSERT_TRUE(variants.find(key, base, window));
+    MixPrograms programs;
+    ASSERT_TRUE(variants.find(key, programs));
     WindowAreas areas;
-    findWindowAreas(u.slots, u.out, params.showNumbers, areas);
+    findWindowAreas(u.slots, u.out, params.showNumbers, {labelBytes.data(), kGridW, gridH}, areas);
     EXPECT_EQ(areas.count, 7) << "every drawn window has an area";
+    int claimedAreas = 0;
+    for (int i = 0; i < areas.count; ++i)
+        claimedAreas += areas.areas[i].claimedCount > 0 ? 1 : 0;
+    EXPECT_GE(claimedAreas, 3) << "the larger windows have claimed interiors";
     out.clear(0.25f, 0.5f, 0.75f, 1);
     startDraw(c);
-    drawCompositingSplit(*base, *window, triangle, textures, u, areas, c.originX, c.originY);
+    drawCompositingSplit(programs, triangle, textures, u, areas, c.originX, c.originY);
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     const std::vector<float> actual = readBack();
 
@@ -277,7 +282,8 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
                              << first / out.width << ")";
 
     // Rectangles cut to their lower-left quarter leave window pixels to the base program, and the
-    // comparison sees it.
+    // comparison sees it; so do claimed interiors given to the wrong slot, wherever the fill
+    // depends on the slot.
     WindowAreas cut = areas;
     for (int i = 0; i < cut.count; ++i) {
         for (int k = 0; k < cut.areas[i].rectCount; ++k) {
@@ -288,8 +294,18 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     }
     out.clear(0.25f, 0.5f, 0.75f, 1);
     startDraw(c);
-    drawCompositingSplit(*base, *window, triangle, textures, u, cut, c.originX, c.originY);
+    drawCompositingSplit(programs, triangle, textures, u, cut, c.originX, c.originY);
     EXPECT_NE(readBack(), expected) << c.what << ": areas cut short";
+
+    if (c.mapping != kAcrossFrame) {
+        WindowAreas swapped = areas;
+        for (int i = 0; i < swapped.count; ++i)
+            swapped.areas[i].slot = areas.areas[(i + 1) % areas.count].slot;
+        out.clear(0.25f, 0.5f, 0.75f, 1);
+        startDraw(c);
+        drawCompositingSplit(programs, triangle, textures, u, swapped, c.originX, c.originY);
+        EXPECT_NE(readBack(), expected) << c.what << ": interiors claimed for the wrong slot";
+    }
 
     // The scene reaches every path: some pixels show a window's fill, which the frame colour
     // and the video's blue tell apart.

@@ -1,0 +1,98 @@
+#include "claimed_interior.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace panefill {
+namespace {
+
+// A 100 × 60 output over a 10 × 6 grid of 10-pixel cells; slot 2 is an upright box around
+// (50, 30), and the cells of columns 2..7, rows 1..4 carry its number.
+struct Scene {
+    int w = 100, h = 60, gridW = 10, gridH = 6;
+    double cx = 50, cy = 30, halfW = 35, halfH = 25;
+    std::vector<uint8_t> labels;
+    SlotUniforms slots;
+
+    Scene() : labels(size_t(gridW) * gridH, 0) {
+        for (int row = 1; row <= 4; ++row) {
+            for (int col = 2; col <= 7; ++col)
+                label(col, row) = 3;
+        }
+    }
+    uint8_t& label(int col, int row) { return labels[size_t(row) * gridW + col]; }
+    PixelRect claimed(const PixelRect& band, bool columns = true) {
+        slots.c[2] = {float(cx), float(cy), 1, 0};
+        slots.e[2] = {float(halfW), float(halfH), 1, 0};
+        const std::array<float, 4> out{float(w), float(h), 1, float(w) / gridW};
+        return claimedPart(slots, 2, out, {labels.data(), gridW, gridH}, band, columns);
+    }
+};
+
+void expectRect(const PixelRect& r, const PixelRect& expected) {
+    EXPECT_EQ(r.x0, expected.x0);
+    EXPECT_EQ(r.y0, expected.y0);
+    EXPECT_EQ(r.x1, expected.x1);
+    EXPECT_EQ(r.y1, expected.y1);
+}
+
+TEST(ClaimedPart, SpansTheBandAcrossAndTheLabelledCellsAlong) {
+    Scene scene;
+    expectRect(scene.claimed({40, 0, 60, 60}), {40, 10, 60, 50});
+    // Band borders inside cells: the cells under its pixel centres decide, the band's own
+    // columns are kept.
+    expectRect(scene.claimed({45, 3, 55, 57}), {45, 10, 55, 50});
+    // Rows across: the same cells seen from the other axis.
+    expectRect(scene.claimed({0, 20, 100, 40}, false), {20, 20, 80, 40});
+}
+
+TEST(ClaimedPart, TakesTheLongestRunOfCellsThatHold) {
+    Scene scene;
+    scene.label(5, 2) = 7; // another window's number breaks the run
+    expectRect(scene.claimed({40, 0, 60, 60}), {40, 30, 60, 50});
+    scene.label(4, 3) = 0; // only row 4 still holds
+    scene.label(4, 1) = 0;
+    expectRect(scene.claimed({40, 0, 60, 60}), {40, 40, 60, 50});
+}
+
+TEST(ClaimedPart, KeepsToCellsWellInsideTheBox) {
+    Scene scene;
+    // The claim's box reaches 12 + 0.35 · 10 + 1 = 16.5 pixels from the centre; cells must lie
+    // a pixel inside it, so rows 2 and 3 (20..40) remain.
+    scene.halfH = 12;
+    expectRect(scene.claimed({40, 0, 60, 60}), {40, 20, 60, 40});
+    scene.halfH = 0.5; // no cell fits
+    expectRect(scene.claimed({40, 0, 60, 60}), {});
+}
+
+TEST(ClaimedPart, APixelCentreOnACellBorderNeedsBothCells) {
+    // 1.5-pixel cells: the centre of pixel 4 lies on the border of cells 2 and 3.
+    Scene scene;
+    scene.w = 15;
+    scene.h = 9;
+    scene.cx = 7.5;
+    scene.cy = 4.5;
+    std::vector<uint8_t> labels(size_t(scene.gridW) * scene.gridH, 3);
+    for (int row = 0; row < scene.gridH; ++row)
+        labels[size_t(row) * scene.gridW + 2] = 0;
+    scene.labels = labels;
+    scene.halfW = 30;
+    scene.halfH = 30;
+    expectRect(scene.claimed({5, 0, 9, 9}), {5, 0, 9, 9});
+    expectRect(scene.claimed({4, 0, 9, 9}), {});
+}
+
+TEST(ClaimedPart, NothingWithoutUsableLabels) {
+    Scene scene;
+    SlotUniforms slots;
+    slots.c[2] = {50, 30, 1, 0};
+    slots.e[2] = {35, 25, 1, 0};
+    const std::array<float, 4> out{100, 60, 1, 10};
+    expectRect(claimedPart(slots, 2, out, {}, {40, 0, 60, 60}, true), {});
+    expectRect(
+        claimedPart(slots, 2, {0, 0, 1, 10}, {scene.labels.data(), 10, 6}, {40, 0, 60, 60}, true),
+        {});
+}
+
+} // namespace
+} // namespace panefill
