@@ -1,4 +1,4 @@
-#include "watcher/xml_reader.h"
+#include "xml_reader.h"
 
 #include <limits>
 
