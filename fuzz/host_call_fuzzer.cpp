@@ -6,10 +6,10 @@
 // past it. GL calls run on the process's one headless context; after every call the state a host
 // relies on is checked, and the instances left alive are de-instantiated at the end of the input.
 #include "egl_context.h"
+#include "ffgl_abi.h"
 #include "gl_errors.h"
 #include "gl_state_check.h"
 #include "input_texture.h"
-#include "kit/ffgl_abi.h"
 #include "output_target.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The compositing pass: the uniforms of the compositing program and its one full-screen draw.
 #pragma once
 
+#include "ffgl_abi.h"
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
-#include "kit/ffgl_abi.h"
 #include "slot_uniforms.h"
 #include "window_areas.h"
 

@@ -8,51 +8,13 @@ namespace qx {
 
 namespace {
 
-// Every entry point beyond OpenGL 1.1 that the framework or the effect calls. A loader answer is
-// only trusted when all of these are present.
+// A loader answer is only trusted when every entry point the framework and the effect use is
+// present.
 bool requiredEntryPointsLoaded() {
     const void* const entryPoints[] = {
-        reinterpret_cast<const void*>(glActiveTexture),
-        reinterpret_cast<const void*>(glAttachShader),
-        reinterpret_cast<const void*>(glBindBuffer),
-        reinterpret_cast<const void*>(glBindFramebuffer),
-        reinterpret_cast<const void*>(glBindVertexArray),
-        reinterpret_cast<const void*>(glBlendEquation),
-        reinterpret_cast<const void*>(glBufferData),
-        reinterpret_cast<const void*>(glCheckFramebufferStatus),
-        reinterpret_cast<const void*>(glClientWaitSync),
-        reinterpret_cast<const void*>(glCompileShader),
-        reinterpret_cast<const void*>(glCreateProgram),
-        reinterpret_cast<const void*>(glCreateShader),
-        reinterpret_cast<const void*>(glDeleteBuffers),
-        reinterpret_cast<const void*>(glDeleteFramebuffers),
-        reinterpret_cast<const void*>(glDeleteProgram),
-        reinterpret_cast<const void*>(glDeleteShader),
-        reinterpret_cast<const void*>(glDeleteSync),
-        reinterpret_cast<const void*>(glDeleteVertexArrays),
-        reinterpret_cast<const void*>(glDetachShader),
-        reinterpret_cast<const void*>(glFenceSync),
-        reinterpret_cast<const void*>(glFramebufferTexture2D),
-        reinterpret_cast<const void*>(glGenBuffers),
-        reinterpret_cast<const void*>(glGenerateMipmap),
-        reinterpret_cast<const void*>(glGenFramebuffers),
-        reinterpret_cast<const void*>(glGenVertexArrays),
-        reinterpret_cast<const void*>(glGetProgramInfoLog),
-        reinterpret_cast<const void*>(glGetProgramiv),
-        reinterpret_cast<const void*>(glGetShaderInfoLog),
-        reinterpret_cast<const void*>(glGetShaderiv),
-        reinterpret_cast<const void*>(glGetUniformLocation),
-        reinterpret_cast<const void*>(glLinkProgram),
-        reinterpret_cast<const void*>(glMapBufferRange),
-        reinterpret_cast<const void*>(glShaderSource),
-        reinterpret_cast<const void*>(glUniform1f),
-        reinterpret_cast<const void*>(glUniform1i),
-        reinterpret_cast<const void*>(glUniform1iv),
-        reinterpret_cast<const void*>(glUniform2f),
-        reinterpret_cast<const void*>(glUniform4f),
-        reinterpret_cast<const void*>(glUniform4fv),
-        reinterpret_cast<const void*>(glUnmapBuffer),
-        reinterpret_cast<const void*>(glUseProgram),
+#define QX_GL_ENTRY_POINT(name) reinterpret_cast<const void*>(name),
+#include "gl_entry_points.h"
+#undef QX_GL_ENTRY_POINT
     };
     for (const void* entryPoint : entryPoints)
         if (!entryPoint) return false;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ffgl_abi.h"
 #include "gl_api.h"
-#include "kit/ffgl_abi.h"
 
 #include <utility>
 

@@ -1,7 +1,8 @@
 // The module's two exports and the dispatch of every host call.
 //
 // Index: [RESULTS] how answers are packed, [PROTOTYPE] the description instance,
-// [LIFECYCLE] instantiation and tear-down, [DISPATCH] plugMain, [EXPORTS].
+// [LIFECYCLE] initialisation, instantiation, connection and tear-down, [QUERIES] what the module
+// and its parameters are, [INSTANCE] calls on one instance, [DISPATCH] plugMain, [EXPORTS].
 //
 // Hosts differ in what they send (description queries before initialise, initialise twice or
 // with an instance, de-initialise while instances live, null record pointers), so every branch
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #if defined(_WIN32)
 #define QX_EXPORT extern "C" __declspec(dllexport)
@@ -81,15 +83,16 @@ const CFFGLPluginManager::ParamInfo* describedParam(CFFGLPlugin* instance, uint3
     return manager ? manager->param(index) : nullptr;
 }
 
-uint32_t copyToHostBuffer(const GetStringStruct* query, const std::string& text) {
-    if (!query || !query->stringBuffer.address || query->stringBuffer.maxToWrite == 0) return kFail;
-    // The host's buffer gets no terminating NUL: it supplies a zeroed buffer one byte larger.
-    size_t count = std::min<size_t>(text.size(), query->stringBuffer.maxToWrite);
-    std::memcpy(query->stringBuffer.address, text.data(), count);
-    return kSuccess;
+// [LIFECYCLE]
+FFMixed initialise() {
+    return prototypeInstance() ? number(kSuccess) : kFailResult;
 }
 
-// [LIFECYCLE]
+FFMixed deinitialise() {
+    prototype.reset();
+    return number(kSuccess);
+}
+
 bool applyDefaults(CFFGLPlugin& plugin) {
     for (uint32_t i = 0; i < plugin.paramCount(); ++i) {
         const CFFGLPluginManager::ParamInfo* info = plugin.param(i);
@@ -129,6 +132,51 @@ FFMixed deinstantiateGL(CFFGLPlugin* plugin) {
     return number(kSuccess);
 }
 
+FFMixed connect(CFFGLPlugin& plugin) {
+    plugin.connect();
+    plugin.setConnected(true);
+    return number(kSuccess);
+}
+
+FFMixed disconnect(CFFGLPlugin& plugin) {
+    plugin.disconnect();
+    plugin.setConnected(false);
+    return number(kSuccess);
+}
+
+// Calls that make, connect and release the module and its instances; nothing for other codes.
+// Instantiation needs no instance and ignores one; the calls on an instance fail without one.
+std::optional<FFMixed> lifecycle(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
+    switch (code) {
+    case kInitialiseV2:
+        return initialise();
+    case kDeinitialise:
+        return deinitialise();
+    case kInstantiateGL:
+        return instantiateGL(record<const FFGLViewportStruct>(input));
+    case kDeinstantiateGL:
+        return instance ? deinstantiateGL(instance) : kFailResult;
+    case kConnect:
+        return instance ? connect(*instance) : kFailResult;
+    case kDisconnect:
+        return instance ? disconnect(*instance) : kFailResult;
+    default:
+        return std::nullopt;
+    }
+}
+
+// [QUERIES] A parameter query answers from the instance the host names where it may name one
+// (elements, visibility, group and display name), otherwise from the prototype.
+FFMixed info() {
+    const qx::PluginInfo* info = qx::PluginInfo::registered();
+    return info ? pointer(info->info()) : kFailResult;
+}
+
+FFMixed extendedInfo() {
+    const qx::PluginInfo* info = qx::PluginInfo::registered();
+    return info ? pointer(info->extendedInfo()) : kFailResult;
+}
+
 FFMixed capability(uint32_t code) {
     const CFFGLPluginManager* manager = prototypeInstance();
     if (!manager) return kFailResult;
@@ -146,231 +194,266 @@ FFMixed capability(uint32_t code) {
     }
 }
 
-// Calls that describe the module or its parameters; the instance is optional.
-bool describe(uint32_t code, FFMixed input, CFFGLPlugin* instance, FFMixed& result) {
+FFMixed shortName() {
+    // "No short name" must be a null pointer: hosts read any other answer as a string.
+    CFFGLPlugin* plugin = prototypeInstance();
+    return pointer(plugin ? plugin->getShortName() : nullptr);
+}
+
+FFMixed thumbnail(GetThumbnailStruct* query) {
+    if (query) query->width = query->height = 0;
+    return kFailResult;
+}
+
+FFMixed parameterCount() {
+    const CFFGLPluginManager* manager = prototypeInstance();
+    return manager ? number(manager->paramCount()) : kFailResult;
+}
+
+FFMixed parameterName(uint32_t index) {
+    const auto* p = describedParam(nullptr, index);
+    return pointer(p ? p->name.c_str() : nullptr);
+}
+
+FFMixed parameterDefault(uint32_t index) {
+    const auto* p = describedParam(nullptr, index);
+    if (!p) return kFailResult;
+    if (CFFGLPluginManager::isTextType(p->type)) return pointer(p->defaultText.c_str());
+    return floatBits(p->defaultValue);
+}
+
+FFMixed parameterType(uint32_t index) {
+    const auto* p = describedParam(nullptr, index);
+    return p ? number(p->type) : kFailResult;
+}
+
+FFMixed parameterUsage(uint32_t index) {
+    const auto* p = describedParam(nullptr, index);
+    return p ? number(p->usage) : kFailResult;
+}
+
+FFMixed parameterRange(GetRangeStruct* query) {
+    const auto* p = query ? describedParam(nullptr, query->parameterNumber) : nullptr;
+    if (!p) return kFailResult;
+    query->range = RangeStruct{p->min, p->max};
+    return number(kSuccess);
+}
+
+FFMixed parameterVisibility(CFFGLPlugin* instance, uint32_t index) {
+    const auto* p = describedParam(instance, index);
+    return p ? number(p->visible ? kTrue : kFalse) : kFailResult;
+}
+
+uint32_t copyToHostBuffer(const GetStringStruct* query, const std::string& text) {
+    if (!query || !query->stringBuffer.address || query->stringBuffer.maxToWrite == 0) return kFail;
+    // The host's buffer gets no terminating NUL: it supplies a zeroed buffer one byte larger.
+    size_t count = std::min<size_t>(text.size(), query->stringBuffer.maxToWrite);
+    std::memcpy(query->stringBuffer.address, text.data(), count);
+    return kSuccess;
+}
+
+// The group or the display name, by the member that holds it.
+FFMixed parameterText(CFFGLPlugin* instance, const GetStringStruct* query,
+                      std::string CFFGLPluginManager::ParamInfo::*text) {
+    const auto* p = query ? describedParam(instance, query->parameterNumber) : nullptr;
+    return number(p ? copyToHostBuffer(query, p->*text) : kFail);
+}
+
+FFMixed elementCount(CFFGLPlugin* instance, uint32_t index) {
+    const auto* p = describedParam(instance, index);
+    if (!p) return kFailResult;
+    if (p->type == kTypeOption) return number(static_cast<uint32_t>(p->elements.size()));
+    return number(p->type == kTypeBoolean ? 0 : 1);
+}
+
+// The element a query names, or null when the parameter or the element is unknown.
+const CFFGLPluginManager::Element* queriedElement(CFFGLPlugin* instance,
+                                                  const ParamElementQueryStruct* query) {
+    const auto* p = query ? describedParam(instance, query->ParameterNumber) : nullptr;
+    const bool known = p && query->ElementNumber < p->elements.size();
+    return known ? &p->elements[query->ElementNumber] : nullptr;
+}
+
+FFMixed elementName(CFFGLPlugin* instance, const ParamElementQueryStruct* query) {
+    const auto* element = queriedElement(instance, query);
+    return pointer(element ? element->name.c_str() : nullptr);
+}
+
+FFMixed elementValue(CFFGLPlugin* instance, const ParamElementQueryStruct* query) {
+    const auto* element = queriedElement(instance, query);
+    return element ? floatBits(element->value) : kFailResult;
+}
+
+FFMixed fileExtensionCount(uint32_t index) {
+    const auto* p = describedParam(nullptr, index);
+    return number(p ? static_cast<uint32_t>(p->fileExtensions.size()) : 0);
+}
+
+FFMixed fileExtension(const ParamElementQueryStruct* query) {
+    const auto* p = query ? describedParam(nullptr, query->ParameterNumber) : nullptr;
+    const bool known = p && query->ElementNumber < p->fileExtensions.size();
+    return pointer(known ? p->fileExtensions[query->ElementNumber].c_str() : nullptr);
+}
+
+// Calls that describe the module or its parameters; the instance is optional. Nothing for
+// other codes.
+std::optional<FFMixed> query(uint32_t code, FFMixed input, CFFGLPlugin* instance) {
     const uint32_t index = input.UIntValue;
     switch (code) {
-    case kGetInfo: {
-        const qx::PluginInfo* info = qx::PluginInfo::registered();
-        result = info ? pointer(info->info()) : kFailResult;
-        return true;
-    }
-    case kGetExtendedInfo: {
-        const qx::PluginInfo* info = qx::PluginInfo::registered();
-        result = info ? pointer(info->extendedInfo()) : kFailResult;
-        return true;
-    }
-    case kInitialiseV2:
-        result = prototypeInstance() ? number(kSuccess) : kFailResult;
-        return true;
-    case kDeinitialise:
-        prototype.reset();
-        result = number(kSuccess);
-        return true;
+    case kGetInfo:
+        return info();
+    case kGetExtendedInfo:
+        return extendedInfo();
     case kGetPluginCaps:
-        result = capability(index);
-        return true;
-    case kGetNumParameters: {
-        const CFFGLPluginManager* manager = prototypeInstance();
-        result = manager ? number(manager->paramCount()) : kFailResult;
-        return true;
-    }
-    case kGetParameterName: {
-        const auto* p = describedParam(nullptr, index);
-        result = pointer(p ? p->name.c_str() : nullptr);
-        return true;
-    }
-    case kGetParameterDefault: {
-        const auto* p = describedParam(nullptr, index);
-        if (!p)
-            result = kFailResult;
-        else if (CFFGLPluginManager::isTextType(p->type))
-            result = pointer(p->defaultText.c_str());
-        else
-            result = floatBits(p->defaultValue);
-        return true;
-    }
-    case kGetParameterType: {
-        const auto* p = describedParam(nullptr, index);
-        result = p ? number(p->type) : kFailResult;
-        return true;
-    }
-    case kGetParameterUsage: {
-        const auto* p = describedParam(nullptr, index);
-        result = p ? number(p->usage) : kFailResult;
-        return true;
-    }
-    case kGetNumParameterElements: {
-        const auto* p = describedParam(instance, index);
-        if (!p)
-            result = kFailResult;
-        else if (p->type == kTypeOption)
-            result = number(static_cast<uint32_t>(p->elements.size()));
-        else
-            result = number(p->type == kTypeBoolean ? 0 : 1);
-        return true;
-    }
-    case kGetParameterElementName:
-    case kGetParameterElementValue: {
-        const auto* query = record<const ParamElementQueryStruct>(input);
-        const auto* p = query ? describedParam(instance, query->ParameterNumber) : nullptr;
-        const bool known = p && query->ElementNumber < p->elements.size();
-        if (code == kGetParameterElementName)
-            result = pointer(known ? p->elements[query->ElementNumber].name.c_str() : nullptr);
-        else
-            result = known ? floatBits(p->elements[query->ElementNumber].value) : kFailResult;
-        return true;
-    }
-    case kGetRange: {
-        auto* query = record<GetRangeStruct>(input);
-        const auto* p = query ? describedParam(nullptr, query->parameterNumber) : nullptr;
-        if (p) query->range = RangeStruct{p->min, p->max};
-        result = p ? number(kSuccess) : kFailResult;
-        return true;
-    }
-    case kGetParameterVisibility: {
-        const auto* p = describedParam(instance, index);
-        result = p ? number(p->visible ? kTrue : kFalse) : kFailResult;
-        return true;
-    }
+        return capability(index);
+    case kGetPluginShortName:
+        return shortName();
+    case kGetThumbnail:
+        return thumbnail(record<GetThumbnailStruct>(input));
+    case kGetNumParameters:
+        return parameterCount();
+    case kGetParameterName:
+        return parameterName(index);
+    case kGetParameterDefault:
+        return parameterDefault(index);
+    case kGetParameterType:
+        return parameterType(index);
+    case kGetParameterUsage:
+        return parameterUsage(index);
+    case kGetRange:
+        return parameterRange(record<GetRangeStruct>(input));
+    case kGetParameterVisibility:
+        return parameterVisibility(instance, index);
     case kGetParameterGroup:
-    case kGetParameterDisplayName: {
-        const auto* query = record<const GetStringStruct>(input);
-        const auto* p = query ? describedParam(instance, query->parameterNumber) : nullptr;
-        result = number(
-            p ? copyToHostBuffer(query, code == kGetParameterGroup ? p->group : p->displayName)
-              : kFail);
-        return true;
-    }
-    case kGetNumFileParameterExtensions: {
-        const auto* p = describedParam(nullptr, index);
-        result = number(p ? static_cast<uint32_t>(p->fileExtensions.size()) : 0);
-        return true;
-    }
-    case kGetFileParameterExtension: {
-        const auto* query = record<const ParamElementQueryStruct>(input);
-        const auto* p = query ? describedParam(nullptr, query->ParameterNumber) : nullptr;
-        const bool known = p && query->ElementNumber < p->fileExtensions.size();
-        result = pointer(known ? p->fileExtensions[query->ElementNumber].c_str() : nullptr);
-        return true;
-    }
+        return parameterText(instance, record<const GetStringStruct>(input),
+                             &CFFGLPluginManager::ParamInfo::group);
+    case kGetParameterDisplayName:
+        return parameterText(instance, record<const GetStringStruct>(input),
+                             &CFFGLPluginManager::ParamInfo::displayName);
+    case kGetNumParameterElements:
+        return elementCount(instance, index);
+    case kGetParameterElementName:
+        return elementName(instance, record<const ParamElementQueryStruct>(input));
+    case kGetParameterElementValue:
+        return elementValue(instance, record<const ParamElementQueryStruct>(input));
+    case kGetNumFileParameterExtensions:
+        return fileExtensionCount(index);
+    case kGetFileParameterExtension:
+        return fileExtension(record<const ParamElementQueryStruct>(input));
     case kGetNumElementSeparators:
-        result = number(0);
-        return true;
+        return number(0);
     case kGetSeparatorElementIndex:
-        result = kFailResult;
-        return true;
-    case kGetPluginShortName: {
-        // "No short name" must be a null pointer: hosts read any other answer as a string.
-        CFFGLPlugin* plugin = prototypeInstance();
-        result = pointer(plugin ? plugin->getShortName() : nullptr);
-        return true;
-    }
-    case kGetThumbnail: {
-        if (auto* query = record<GetThumbnailStruct>(input)) query->width = query->height = 0;
-        result = kFailResult;
-        return true;
-    }
-    case kInstantiateGL:
-        result = instantiateGL(record<const FFGLViewportStruct>(input));
-        return true;
+        return kFailResult;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
-// Calls on one instance; a missing instance fails before any of these runs.
-FFMixed perInstance(uint32_t code, FFMixed input, CFFGLPlugin* plugin) {
+// [INSTANCE]
+FFMixed parameterDisplay(CFFGLPlugin& plugin, uint32_t index) {
+    const char* text = plugin.getParameterDisplay(index);
+    return text ? pointer(text) : kFailResult;
+}
+
+FFMixed setParameter(CFFGLPlugin& plugin, const SetParameterStruct* set) {
+    if (!set) return kFailResult;
+    const auto* p = plugin.param(set->ParameterNumber);
+    if (!p) return kFailResult;
+    if (CFFGLPluginManager::isTextType(p->type))
+        return number(plugin.setTextParameter(
+            set->ParameterNumber, static_cast<const char*>(set->NewParameterValue.PointerValue)));
+    return number(plugin.setFloatParameter(set->ParameterNumber,
+                                           floatFromBits(set->NewParameterValue.UIntValue)));
+}
+
+FFMixed parameter(CFFGLPlugin& plugin, uint32_t index) {
+    // An unknown index takes the numeric getter, whose neutral answer is 0.
+    const auto* p = plugin.param(index);
+    if (p && CFFGLPluginManager::isTextType(p->type))
+        return pointer(plugin.getTextParameter(index));
+    return floatBits(plugin.getFloatParameter(index));
+}
+
+FFMixed setElementValue(CFFGLPlugin& plugin, const SetParameterElementValueStruct* set) {
+    if (!set) return kFailResult;
+    return number(plugin.setElementValue(set->ParameterNumber, set->ElementNumber,
+                                         floatFromBits(set->NewParameterValue.UIntValue))
+                      ? kSuccess
+                      : kFail);
+}
+
+FFMixed parameterEvents(CFFGLPlugin& plugin, GetParamEventsStruct* query) {
+    if (!query) return kFailResult;
+    if (!query->events)
+        query->numEvents = plugin.pendingEventCount();
+    else
+        query->numEvents = plugin.takeParamEvents(query->events, query->numEvents);
+    return number(kSuccess);
+}
+
+FFMixed processOpenGL(CFFGLPlugin& plugin, const ProcessOpenGLStruct* process) {
+    if (!process) return kFailResult;
+    if (!plugin.connected()) connect(plugin);
+    return number(plugin.processOpenGL(process));
+}
+
+FFMixed resize(CFFGLPlugin& plugin, const FFGLViewportStruct* viewport) {
+    if (!viewport) return kFailResult;
+    plugin.resize(viewport);
+    return number(kSuccess);
+}
+
+FFMixed setTime(CFFGLPlugin& plugin, const double* seconds) {
+    if (!seconds) return kFailResult;
+    plugin.setTime(*seconds);
+    return number(kSuccess);
+}
+
+FFMixed setBeatInfo(CFFGLPlugin& plugin, const SetBeatinfoStruct* beat) {
+    if (!beat) return kFailResult;
+    plugin.setBeatInfo(beat->bpm, beat->barPhase);
+    return number(kSuccess);
+}
+
+FFMixed setHostInfo(CFFGLPlugin& plugin, const SetHostinfoStruct* host) {
+    if (!host) return kFailResult;
+    plugin.setHostInfo(host->name, host->version);
+    return number(kSuccess);
+}
+
+FFMixed setSampleRate(CFFGLPlugin& plugin, uint32_t rate) {
+    plugin.setSampleRate(rate);
+    return number(kSuccess);
+}
+
+// Calls on one live instance; the fail code for any other code.
+FFMixed onInstance(uint32_t code, FFMixed input, CFFGLPlugin& plugin) {
     const uint32_t index = input.UIntValue;
     switch (code) {
-    case kGetParameterDisplay: {
-        const char* text = plugin->getParameterDisplay(index);
-        return text ? pointer(text) : kFailResult;
-    }
-    case kSetParameter: {
-        const auto* set = record<const SetParameterStruct>(input);
-        if (!set) return kFailResult;
-        const auto* p = plugin->param(set->ParameterNumber);
-        if (!p) return kFailResult;
-        if (CFFGLPluginManager::isTextType(p->type))
-            return number(plugin->setTextParameter(
-                set->ParameterNumber,
-                static_cast<const char*>(set->NewParameterValue.PointerValue)));
-        return number(plugin->setFloatParameter(set->ParameterNumber,
-                                                floatFromBits(set->NewParameterValue.UIntValue)));
-    }
-    case kGetParameter: {
-        // An unknown index takes the numeric getter, whose neutral answer is 0.
-        const auto* p = plugin->param(index);
-        if (p && CFFGLPluginManager::isTextType(p->type))
-            return pointer(plugin->getTextParameter(index));
-        return floatBits(plugin->getFloatParameter(index));
-    }
+    case kGetParameterDisplay:
+        return parameterDisplay(plugin, index);
+    case kSetParameter:
+        return setParameter(plugin, record<const SetParameterStruct>(input));
+    case kGetParameter:
+        return parameter(plugin, index);
+    case kSetParameterElementValue:
+        return setElementValue(plugin, record<const SetParameterElementValueStruct>(input));
+    case kGetParameterEvents:
+        return parameterEvents(plugin, record<GetParamEventsStruct>(input));
     case kGetInputStatus:
-        return number(plugin->getInputStatus(index));
-    case kProcessOpenGL: {
-        const auto* process = record<const ProcessOpenGLStruct>(input);
-        if (!process) return kFailResult;
-        if (!plugin->connected()) {
-            plugin->connect();
-            plugin->setConnected(true);
-        }
-        return number(plugin->processOpenGL(process));
-    }
-    case kDeinstantiateGL:
-        return deinstantiateGL(plugin);
-    case kSetTime: {
-        const auto* seconds = record<const double>(input);
-        if (!seconds) return kFailResult;
-        plugin->setTime(*seconds);
-        return number(kSuccess);
-    }
-    case kConnect:
-        plugin->connect();
-        plugin->setConnected(true);
-        return number(kSuccess);
-    case kDisconnect:
-        plugin->disconnect();
-        plugin->setConnected(false);
-        return number(kSuccess);
-    case kResize: {
-        const auto* viewport = record<const FFGLViewportStruct>(input);
-        if (!viewport) return kFailResult;
-        plugin->resize(viewport);
-        return number(kSuccess);
-    }
-    case kSetParameterElementValue: {
-        const auto* set = record<const SetParameterElementValueStruct>(input);
-        if (!set) return kFailResult;
-        return number(plugin->setElementValue(set->ParameterNumber, set->ElementNumber,
-                                              floatFromBits(set->NewParameterValue.UIntValue))
-                          ? kSuccess
-                          : kFail);
-    }
-    case kSetBeatInfo: {
-        const auto* beat = record<const SetBeatinfoStruct>(input);
-        if (!beat) return kFailResult;
-        plugin->setBeatInfo(beat->bpm, beat->barPhase);
-        return number(kSuccess);
-    }
-    case kSetHostInfo: {
-        const auto* host = record<const SetHostinfoStruct>(input);
-        if (!host) return kFailResult;
-        plugin->setHostInfo(host->name, host->version);
-        return number(kSuccess);
-    }
+        return number(plugin.getInputStatus(index));
+    case kProcessOpenGL:
+        return processOpenGL(plugin, record<const ProcessOpenGLStruct>(input));
+    case kResize:
+        return resize(plugin, record<const FFGLViewportStruct>(input));
+    case kSetTime:
+        return setTime(plugin, record<const double>(input));
+    case kSetBeatInfo:
+        return setBeatInfo(plugin, record<const SetBeatinfoStruct>(input));
+    case kSetHostInfo:
+        return setHostInfo(plugin, record<const SetHostinfoStruct>(input));
     case kSetSampleRate:
-        plugin->setSampleRate(index);
-        return number(kSuccess);
-    case kGetParameterEvents: {
-        auto* query = record<GetParamEventsStruct>(input);
-        if (!query) return kFailResult;
-        if (!query->events)
-            query->numEvents = plugin->pendingEventCount();
-        else
-            query->numEvents = plugin->takeParamEvents(query->events, query->numEvents);
-        return number(kSuccess);
-    }
+        return setSampleRate(plugin, index);
     case kEnablePluginCap:
         // The only switchable capability, top-left texture orientation, is not supported.
         return kFailResult;
@@ -391,10 +474,10 @@ QX_EXPORT FFMixed FFGL_CALL plugMain(uint32_t functionCode, FFMixed inputValue, 
             plugin = qx::InstanceRegistry::instance().find(instanceID);
             if (!plugin) return kFailResult;
         }
-        FFMixed result;
-        if (describe(functionCode, inputValue, plugin, result)) return result;
+        if (const auto result = lifecycle(functionCode, inputValue, plugin)) return *result;
+        if (const auto result = query(functionCode, inputValue, plugin)) return *result;
         if (!plugin) return kFailResult;
-        return perInstance(functionCode, inputValue, plugin);
+        return onInstance(functionCode, inputValue, *plugin);
     } catch (...) {
         // Nothing may unwind into the host.
         return kFailResult;

@@ -1,4 +1,4 @@
-#include "watcher/advanced_output_reader.h"
+#include "advanced_output_reader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "watcher/slice_set.h"
-#include "watcher/xml_reader.h"
+#include "slice_set.h"
+#include "xml_reader.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "watcher/free_memory.h"
+#include "free_memory.h"
 
 // Any C library header tells whether this is glibc; <malloc.h> holds the call on both systems.
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "watcher/module_pin.h"
+#include "module_pin.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,4 +1,4 @@
-#include "watcher/os_services.h"
+#include "os_services.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX

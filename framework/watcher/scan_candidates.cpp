@@ -1,6 +1,6 @@
-#include "watcher/scan_candidates.h"
+#include "scan_candidates.h"
 
-#include "watcher/ascii_text.h"
+#include "ascii_text.h"
 
 #include <algorithm>
 

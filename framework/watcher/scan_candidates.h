@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watcher/os_services.h"
+#include "os_services.h"
 
 #include <cstdint>
 #include <string>

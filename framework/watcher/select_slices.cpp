@@ -1,6 +1,6 @@
-#include "watcher/select_slices.h"
+#include "select_slices.h"
 
-#include "watcher/ascii_text.h"
+#include "ascii_text.h"
 
 #include <algorithm>
 #include <cstdint>

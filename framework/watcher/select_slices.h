@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watcher/slice_set.h"
+#include "slice_set.h"
 
 #include <string_view>
 #include <vector>

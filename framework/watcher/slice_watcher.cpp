@@ -1,9 +1,9 @@
-#include "watcher/slice_watcher.h"
+#include "slice_watcher.h"
 
-#include "base/steady_seconds.h"
-#include "watcher/advanced_output_reader.h"
-#include "watcher/ascii_text.h"
-#include "watcher/free_memory.h"
+#include "advanced_output_reader.h"
+#include "ascii_text.h"
+#include "free_memory.h"
+#include "steady_seconds.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "watcher/os_services.h"
-#include "watcher/scan_candidates.h"
-#include "watcher/slice_set.h"
-#include "watcher/worker.h"
+#include "os_services.h"
+#include "scan_candidates.h"
+#include "slice_set.h"
+#include "worker.h"
 
 #include <atomic>
 #include <cstdint>

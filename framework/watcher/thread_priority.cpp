@@ -1,4 +1,4 @@
-#include "watcher/thread_priority.h"
+#include "thread_priority.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "watcher/xml_reader.h"
+#include "xml_reader.h"
 
 #include <limits>
 
@@ -67,6 +67,156 @@ bool appendNamedReference(std::string& out, std::string_view body) {
     return false;
 }
 
+XmlSpan span(std::size_t begin, std::size_t size) {
+    return XmlSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
+}
+
+// One left-to-right reading of a text into a document whose node table holds the root alone.
+// Positions are indexes into the text; every step starts just after a "<".
+class DocumentReader {
+public:
+    DocumentReader(std::string_view text, XmlDocument& document)
+        : text_(text), end_(text.size()), document_(document) {}
+
+    // False when the text ends inside a start tag or the node table would exceed kMaxXmlNodes;
+    // the tables are left as they are.
+    bool read() {
+        for (;;) {
+            const std::size_t start = text_.find('<', next_);
+            if (start == kNone || start + 1 >= end_) return true;
+            const std::size_t k = start + 1;
+            const bool startTag = text_[k] != '?' && text_[k] != '!' && text_[k] != '/';
+            const Step step = startTag ? readElement(k) : skipMarkup(k);
+            if (step != Step::Next) return step == Step::End;
+        }
+    }
+
+private:
+    static constexpr std::size_t kNone = std::string_view::npos;
+
+    enum class Step { Next, End, Failed };
+    enum class TagEnd { Open, SelfClosed, Unterminated };
+
+    // An element still open, with its last child so far, so that a new child is linked in
+    // without a walk along its siblings.
+    struct Open {
+        std::int32_t node;
+        std::int32_t lastChild;
+    };
+
+    // A comment, processing instruction, declaration or CDATA section, or a closing tag, which
+    // closes the innermost open element whatever its name. An unterminated one ends the reading.
+    Step skipMarkup(std::size_t k) {
+        std::string_view terminator = ">";
+        if (text_.compare(k, 3, "!--") == 0)
+            terminator = "-->";
+        else if (text_.compare(k, 8, "![CDATA[") == 0)
+            terminator = "]]>";
+        const std::size_t close = text_.find(terminator, k);
+        if (close == kNone) return Step::End;
+        next_ = close + terminator.size();
+        if (text_[k] == '/' && open_.size() > 1) open_.pop_back();
+        return Step::Next;
+    }
+
+    // A start tag: the element's name and attributes, linked into the table as a node.
+    Step readElement(std::size_t k) {
+        std::size_t q = k;
+        while (q < end_ && text_[q] != '>' && text_[q] != '/' && !isSpace(text_[q]))
+            ++q;
+        if (q >= end_) return Step::Failed;
+        XmlNode node;
+        node.name = span(k, q - k);
+        node.parent = open_.back().node;
+        node.firstAttribute = attributeCount();
+        const TagEnd tagEnd = readAttributes(q);
+        if (tagEnd == TagEnd::Unterminated) return Step::Failed;
+        node.attributeCount = attributeCount() - node.firstAttribute;
+        if (!addNode(node, tagEnd == TagEnd::Open)) return Step::Failed;
+        return next_ >= end_ ? Step::End : Step::Next;
+    }
+
+    // The attributes from `q` to the end of the start tag, after which reading goes on.
+    TagEnd readAttributes(std::size_t q) {
+        for (;;) {
+            if (q >= end_) return TagEnd::Unterminated;
+            const char c = text_[q];
+            if (isSpace(c)) {
+                ++q;
+                continue;
+            }
+            if (c == '>') {
+                next_ = q + 1;
+                return TagEnd::Open;
+            }
+            if (c == '/') {
+                const std::size_t close = text_.find('>', q);
+                if (close == kNone) return TagEnd::Unterminated;
+                next_ = close + 1;
+                return TagEnd::SelfClosed;
+            }
+            if (!readAttribute(q)) return TagEnd::Unterminated;
+        }
+    }
+
+    // One attribute at `q`, which moves past what was read. Only a quoted value is recorded;
+    // after "=" anything else is read again as the start of the next attribute. False when a
+    // quoted value has no closing quote.
+    bool readAttribute(std::size_t& q) {
+        std::size_t nameEnd = q;
+        while (nameEnd < end_ && text_[nameEnd] != '=' && text_[nameEnd] != '>' &&
+               text_[nameEnd] != '/' && !isSpace(text_[nameEnd]))
+            ++nameEnd;
+        const XmlSpan name = span(q, nameEnd - q);
+        q = skipSpaces(nameEnd);
+        if (q >= end_ || text_[q] != '=') return true;
+        q = skipSpaces(q + 1);
+        if (q >= end_) return true;
+        const char quote = text_[q];
+        if (quote != '"' && quote != '\'') return true;
+        const std::size_t close = text_.find(quote, q + 1);
+        if (close == kNone) return false;
+        document_.attributes.push_back(XmlAttribute{name, span(q + 1, close - q - 1)});
+        q = close + 1;
+        return true;
+    }
+
+    // Links the node in as the last child of the innermost open element. False when the table
+    // would exceed kMaxXmlNodes.
+    bool addNode(const XmlNode& node, bool isOpen) {
+        std::vector<XmlNode>& nodes = document_.nodes;
+        const auto index = static_cast<std::int32_t>(nodes.size());
+        Open& parent = open_.back();
+        if (parent.lastChild < 0)
+            nodes[parent.node].firstChild = index;
+        else
+            nodes[parent.lastChild].nextSibling = index;
+        parent.lastChild = index;
+        nodes.push_back(node);
+        if (nodes.size() > kMaxXmlNodes) return false;
+        if (isOpen) open_.push_back(Open{index, -1});
+        return true;
+    }
+
+    std::size_t skipSpaces(std::size_t q) const {
+        while (q < end_ && isSpace(text_[q]))
+            ++q;
+        return q;
+    }
+
+    std::uint32_t attributeCount() const {
+        return static_cast<std::uint32_t>(document_.attributes.size());
+    }
+
+    std::string_view text_;
+    std::size_t end_;
+    XmlDocument& document_;
+    // The open elements from the root down.
+    std::vector<Open> open_{{0, -1}};
+    // Where the search for the next "<" starts.
+    std::size_t next_ = 0;
+};
+
 } // namespace
 
 std::string decodeAttribute(std::string_view raw) {
@@ -98,124 +248,17 @@ std::string decodeAttribute(std::string_view raw) {
 }
 
 bool readXml(std::string_view text, XmlDocument& document) {
-    std::vector<XmlNode>& nodes = document.nodes;
-    std::vector<XmlAttribute>& attributes = document.attributes;
     document.text = text;
-    nodes.clear();
-    attributes.clear();
-    const auto fail = [&document] {
-        std::vector<XmlNode>().swap(document.nodes);
-        std::vector<XmlAttribute>().swap(document.attributes);
-        return false;
-    };
-    if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return fail();
-    nodes.reserve(kReservedNodes);
-    nodes.push_back(XmlNode{});
-    const auto span = [](std::size_t begin, std::size_t size) {
-        return XmlSpan{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(size)};
-    };
-    // The open elements from the root down, each with its last child so far, so that a new
-    // child is linked in without a walk along its siblings.
-    struct Open {
-        std::int32_t node;
-        std::int32_t lastChild;
-    };
-    std::vector<Open> open{{0, -1}};
-    const std::size_t end = text.size();
-    constexpr std::size_t npos = std::string_view::npos;
-    std::size_t p = 0;
-
-    for (;;) {
-        const std::size_t start = text.find('<', p);
-        if (start == npos) return true;
-        const std::size_t k = start + 1;
-        if (k >= end) return true;
-
-        if (text.compare(k, 3, "!--") == 0) {
-            const std::size_t close = text.find("-->", k);
-            if (close == npos) return true;
-            p = close + 3;
-            continue;
-        }
-        if (text[k] == '?' || text[k] == '!') {
-            const bool cdata = text.compare(k, 8, "![CDATA[") == 0;
-            const std::size_t close = cdata ? text.find("]]>", k) : text.find('>', k);
-            if (close == npos) return true;
-            p = close + (cdata ? 3 : 1);
-            continue;
-        }
-        if (text[k] == '/') {
-            const std::size_t close = text.find('>', k);
-            if (close == npos) return true;
-            p = close + 1;
-            if (open.size() > 1) open.pop_back();
-            continue;
-        }
-
-        std::size_t q = k;
-        while (q < end && text[q] != '>' && text[q] != '/' && !isSpace(text[q]))
-            ++q;
-        if (q >= end) return fail();
-        XmlNode node;
-        node.name = span(k, q - k);
-        node.parent = open.back().node;
-        node.firstAttribute = static_cast<std::uint32_t>(attributes.size());
-
-        bool isOpen = false;
-        for (;;) {
-            if (q >= end) return fail();
-            const char c = text[q];
-            if (isSpace(c)) {
-                ++q;
-                continue;
-            }
-            if (c == '>') {
-                p = q + 1;
-                isOpen = true;
-                break;
-            }
-            if (c == '/') {
-                const std::size_t close = text.find('>', q);
-                if (close == npos) return fail();
-                p = close + 1;
-                break;
-            }
-            // An attribute. Only a quoted value is recorded; after "=" anything else is read
-            // again from the top as the start of the next attribute.
-            std::size_t nameEnd = q;
-            while (nameEnd < end && text[nameEnd] != '=' && text[nameEnd] != '>' &&
-                   text[nameEnd] != '/' && !isSpace(text[nameEnd]))
-                ++nameEnd;
-            const XmlSpan name = span(q, nameEnd - q);
-            q = nameEnd;
-            while (q < end && isSpace(text[q]))
-                ++q;
-            if (q >= end || text[q] != '=') continue;
-            ++q;
-            while (q < end && isSpace(text[q]))
-                ++q;
-            if (q >= end) continue;
-            const char quote = text[q];
-            if (quote != '"' && quote != '\'') continue;
-            const std::size_t close = text.find(quote, q + 1);
-            if (close == npos) return fail();
-            attributes.push_back(XmlAttribute{name, span(q + 1, close - q - 1)});
-            q = close + 1;
-        }
-        node.attributeCount = static_cast<std::uint32_t>(attributes.size()) - node.firstAttribute;
-
-        const auto index = static_cast<std::int32_t>(nodes.size());
-        Open& parent = open.back();
-        if (parent.lastChild < 0)
-            nodes[parent.node].firstChild = index;
-        else
-            nodes[parent.lastChild].nextSibling = index;
-        parent.lastChild = index;
-        nodes.push_back(node);
-        if (nodes.size() > kMaxXmlNodes) return fail();
-        if (isOpen) open.push_back(Open{index, -1});
-        if (p >= end) return true;
+    document.nodes.clear();
+    document.attributes.clear();
+    if (text.size() < std::numeric_limits<std::uint32_t>::max()) {
+        document.nodes.reserve(kReservedNodes);
+        document.nodes.push_back(XmlNode{});
+        if (DocumentReader(text, document).read()) return true;
     }
+    std::vector<XmlNode>().swap(document.nodes);
+    std::vector<XmlAttribute>().swap(document.attributes);
+    return false;
 }
 
 std::int32_t childByName(const XmlDocument& document, std::int32_t index, std::string_view name) {

@@ -1,4 +1,4 @@
-#include "windows/convex_hull.h"
+#include "convex_hull.h"
 
 #include <algorithm>
 

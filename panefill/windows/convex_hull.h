@@ -1,7 +1,7 @@
 // Convex hull of a point set.
 #pragma once
 
-#include "windows/point.h"
+#include "point.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "windows/edge_angle.h"
+#include "edge_angle.h"
 
-#include "windows/cell_runs.h"
+#include "cell_runs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // A region's rotation read from the direction of the coverage gradient along its edges.
 #pragma once
 
-#include "windows/coverage_grid.h"
-#include "windows/grid_geometry.h"
+#include "coverage_grid.h"
+#include "grid_geometry.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "windows/label_regions.h"
+#include "label_regions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Joining window cells into 4-connected regions, and choosing the regions that may be windows.
 #pragma once
 
-#include "windows/window_region.h"
+#include "window_region.h"
 
 #include <cstdint>
 #include <vector>

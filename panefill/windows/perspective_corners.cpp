@@ -1,6 +1,6 @@
-#include "windows/perspective_corners.h"
+#include "perspective_corners.h"
 
-#include "windows/angles.h"
+#include "angles.h"
 
 #include <algorithm>
 #include <cmath>

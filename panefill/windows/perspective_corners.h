@@ -1,8 +1,8 @@
 // Following a window's perspective corners and its face-on size from analysis to analysis.
 #pragma once
 
-#include "windows/window_region.h"
-#include "windows/window_track.h"
+#include "window_region.h"
+#include "window_track.h"
 
 namespace panefill {
 

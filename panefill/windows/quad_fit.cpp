@@ -1,6 +1,6 @@
-#include "windows/quad_fit.h"
+#include "quad_fit.h"
 
-#include "windows/convex_hull.h"
+#include "convex_hull.h"
 
 #include <algorithm>
 #include <cmath>

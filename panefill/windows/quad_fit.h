@@ -1,10 +1,10 @@
 // Fitting four perspective corners to a region: the window seen at a slant is a quadrilateral.
 #pragma once
 
-#include "windows/coverage_grid.h"
-#include "windows/grid_geometry.h"
-#include "windows/point.h"
-#include "windows/window_region.h"
+#include "coverage_grid.h"
+#include "grid_geometry.h"
+#include "point.h"
+#include "window_region.h"
 
 #include <cstdint>
 #include <vector>

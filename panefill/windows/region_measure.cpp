@@ -1,7 +1,7 @@
-#include "windows/region_measure.h"
+#include "region_measure.h"
 
-#include "windows/angles.h"
-#include "windows/cell_runs.h"
+#include "angles.h"
+#include "cell_runs.h"
 
 #include <algorithm>
 #include <cmath>

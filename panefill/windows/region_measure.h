@@ -1,11 +1,11 @@
 // Measuring a kept region: centre, rotation and half sizes in tracker coordinates.
 #pragma once
 
-#include "windows/coverage_grid.h"
-#include "windows/edge_angle.h"
-#include "windows/grid_geometry.h"
-#include "windows/region_moments.h"
-#include "windows/window_region.h"
+#include "coverage_grid.h"
+#include "edge_angle.h"
+#include "grid_geometry.h"
+#include "region_moments.h"
+#include "window_region.h"
 
 #include <cstdint>
 #include <vector>

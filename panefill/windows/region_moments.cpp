@@ -1,7 +1,7 @@
-#include "windows/region_moments.h"
+#include "region_moments.h"
 
-#include "windows/angles.h"
-#include "windows/cell_runs.h"
+#include "angles.h"
+#include "cell_runs.h"
 
 #include <algorithm>
 #include <cmath>

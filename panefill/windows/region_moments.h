@@ -1,9 +1,9 @@
 // Weighted moments of a region and its ring, and the principal axes they give.
 #pragma once
 
-#include "windows/coverage_grid.h"
-#include "windows/grid_geometry.h"
-#include "windows/window_region.h"
+#include "coverage_grid.h"
+#include "grid_geometry.h"
+#include "window_region.h"
 
 #include <cstdint>
 #include <vector>

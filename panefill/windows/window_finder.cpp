@@ -1,8 +1,8 @@
-#include "windows/window_finder.h"
+#include "window_finder.h"
 
-#include "windows/cell_runs.h"
-#include "windows/window_mask.h"
-#include "windows/window_tracker.h"
+#include "cell_runs.h"
+#include "window_mask.h"
+#include "window_tracker.h"
 
 #include <algorithm>
 #include <climits>

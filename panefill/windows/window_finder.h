@@ -1,13 +1,13 @@
 // One analysis step of the window finder: extraction, tracking and the label grid.
 #pragma once
 
-#include "windows/coverage_grid.h"
-#include "windows/grid_geometry.h"
-#include "windows/label_regions.h"
-#include "windows/quad_fit.h"
-#include "windows/region_measure.h"
-#include "windows/window_region.h"
-#include "windows/window_track.h"
+#include "coverage_grid.h"
+#include "grid_geometry.h"
+#include "label_regions.h"
+#include "quad_fit.h"
+#include "region_measure.h"
+#include "window_region.h"
+#include "window_track.h"
 
 #include <cstdint>
 #include <vector>

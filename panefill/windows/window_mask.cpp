@@ -1,6 +1,6 @@
-#include "windows/window_mask.h"
+#include "window_mask.h"
 
-#include "windows/grid_geometry.h"
+#include "grid_geometry.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Which analysis cells are window, and how many changed since the previous extraction.
 #pragma once
 
-#include "windows/coverage_grid.h"
+#include "coverage_grid.h"
 
 #include <cstdint>
 #include <vector>

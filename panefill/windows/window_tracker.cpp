@@ -1,8 +1,8 @@
-#include "windows/window_tracker.h"
+#include "window_tracker.h"
 
-#include "windows/angles.h"
-#include "windows/label_regions.h"
-#include "windows/perspective_corners.h"
+#include "angles.h"
+#include "label_regions.h"
+#include "perspective_corners.h"
 
 #include <algorithm>
 #include <array>

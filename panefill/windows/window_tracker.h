@@ -1,8 +1,8 @@
 // Following up to twelve windows from analysis to analysis with stable numbers.
 #pragma once
 
-#include "windows/window_region.h"
-#include "windows/window_track.h"
+#include "window_region.h"
+#include "window_track.h"
 
 #include <cstdint>
 #include <vector>

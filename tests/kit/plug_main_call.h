@@ -1,7 +1,7 @@
 // Calls into the kit exactly as a host does, through plugMain.
 #pragma once
 
-#include "kit/ffgl_abi.h"
+#include "ffgl_abi.h"
 
 extern "C" ffgl::FFMixed plugMain(uint32_t functionCode, ffgl::FFMixed inputValue,
                                   void* instanceID);

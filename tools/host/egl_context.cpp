@@ -1,9 +1,9 @@
 #include "egl_context.h"
 
-#define GL_GLEXT_PROTOTYPES
+#include "context_version.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <GL/glcorearb.h>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -132,18 +132,9 @@ bool EglContext::create(std::string* error) {
     context_ = context;
     if (!makeCurrent()) return fail(eglErrorText("eglMakeCurrent (surfaceless)"));
 
-    GLint profile = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major_);
-    glGetIntegerv(GL_MINOR_VERSION, &minor_);
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    renderer_ = renderer ? renderer : "";
-    if (major_ * 10 + minor_ < 41 || (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "context is OpenGL %d.%d with profile mask 0x%X, not 4.1+ core", major_,
-                      minor_, static_cast<unsigned>(profile));
-        return fail(text);
+    if (const std::string fault = checkContextVersion(&major_, &minor_, &renderer_);
+        !fault.empty()) {
+        return fail(fault);
     }
     return true;
 }

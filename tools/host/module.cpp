@@ -24,9 +24,106 @@ std::string fixedText(const char* bytes, size_t size) {
     return std::string(bytes, length);
 }
 
-std::string describeFailure(uint32_t index, const char* what, uint32_t code) {
-    return "parameter " + std::to_string(index) + ": " + what + " (code " + std::to_string(code) +
-           ") failed";
+bool failWith(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// The description queries of one parameter, p.index, in the order readParameter sends them. Each
+// fills its part of p, or names the parameter and the failed query in error and returns false.
+bool failed(const ParamInfo& p, std::string* error, const char* what, uint32_t code) {
+    return failWith(error, "parameter " + std::to_string(p.index) + ": " + what + " (code " +
+                               std::to_string(code) + ") failed");
+}
+
+bool readName(const Module& module, ParamInfo& p, std::string* error) {
+    const ffgl::FFMixed name = module.call(ffgl::kGetParameterName, numberInput(p.index), nullptr);
+    if (isFailPointer(name)) return failed(p, error, "name", ffgl::kGetParameterName);
+    p.name = static_cast<const char*>(name.PointerValue);
+    return true;
+}
+
+bool readType(const Module& module, ParamInfo& p, std::string* error) {
+    p.type = module.callNumber(ffgl::kGetParameterType, p.index);
+    if (p.type == ffgl::kFail) return failed(p, error, "type", ffgl::kGetParameterType);
+    return true;
+}
+
+bool readDefault(const Module& module, ParamInfo& p, std::string* error) {
+    if (p.isText()) {
+        const ffgl::FFMixed answer =
+            module.call(ffgl::kGetParameterDefault, numberInput(p.index), nullptr);
+        if (isFailPointer(answer))
+            return failed(p, error, "default text", ffgl::kGetParameterDefault);
+        p.defaultText = static_cast<const char*>(answer.PointerValue);
+        return true;
+    }
+    const uint32_t bits = module.callNumber(ffgl::kGetParameterDefault, p.index);
+    if (bits == ffgl::kFail) return failed(p, error, "default", ffgl::kGetParameterDefault);
+    p.defaultValue = ffgl::floatFromBits(bits);
+    return true;
+}
+
+// Only standard and integer parameters are asked for a range.
+bool readRange(const Module& module, ParamInfo& p, std::string* error) {
+    if (p.type != ffgl::kTypeStandard && p.type != ffgl::kTypeInteger) return true;
+    ffgl::GetRangeStruct range{};
+    range.parameterNumber = p.index;
+    if (module.callPointer(ffgl::kGetRange, &range).UIntValue != ffgl::kSuccess)
+        return failed(p, error, "range", ffgl::kGetRange);
+    p.hasRange = true;
+    p.minimum = range.range.min;
+    p.maximum = range.range.max;
+    return true;
+}
+
+bool readVisibility(const Module& module, ParamInfo& p, std::string* error) {
+    const uint32_t visible = module.callNumber(ffgl::kGetParameterVisibility, p.index);
+    if (visible == ffgl::kFail)
+        return failed(p, error, "visibility", ffgl::kGetParameterVisibility);
+    p.visible = visible != 0;
+    return true;
+}
+
+bool readGroup(const Module& module, ParamInfo& p, std::string* error) {
+    std::vector<char> group(kGroupCapacity + 1, '\0');
+    ffgl::GetStringStruct query{};
+    query.parameterNumber = p.index;
+    query.stringBuffer.address = group.data();
+    query.stringBuffer.maxToWrite = kGroupCapacity;
+    if (module.callPointer(ffgl::kGetParameterGroup, &query).UIntValue != ffgl::kSuccess)
+        return failed(p, error, "group", ffgl::kGetParameterGroup);
+    p.group = group.data();
+    return true;
+}
+
+// Only options have elements; the count answers 1 for plain parameters too.
+bool readElements(const Module& module, ParamInfo& p, std::string* error) {
+    if (p.type != ffgl::kTypeOption) return true;
+    const uint32_t elements = module.callNumber(ffgl::kGetNumParameterElements, p.index);
+    if (elements == ffgl::kFail)
+        return failed(p, error, "element count", ffgl::kGetNumParameterElements);
+    for (uint32_t e = 0; e < elements; ++e) {
+        const ffgl::ParamElementQueryStruct query{p.index, e};
+        const ffgl::FFMixed label = module.callPointer(ffgl::kGetParameterElementName, &query);
+        if (isFailPointer(label))
+            return failed(p, error, "element label", ffgl::kGetParameterElementName);
+        const uint32_t value =
+            module.callPointer(ffgl::kGetParameterElementValue, &query).UIntValue;
+        if (value == ffgl::kFail)
+            return failed(p, error, "element value", ffgl::kGetParameterElementValue);
+        p.labels.emplace_back(static_cast<const char*>(label.PointerValue));
+        p.elementValues.push_back(ffgl::floatFromBits(value));
+    }
+    return true;
+}
+
+// The type comes first: it decides whether the default is a number or a text pointer.
+bool readParameter(const Module& module, ParamInfo& p, std::string* error) {
+    return readName(module, p, error) && readType(module, p, error) &&
+           readDefault(module, p, error) && readRange(module, p, error) &&
+           readVisibility(module, p, error) && readGroup(module, p, error) &&
+           readElements(module, p, error);
 }
 
 } // namespace
@@ -189,90 +286,14 @@ uint32_t Module::capability(uint32_t capabilityCode) const {
 }
 
 bool Module::readParameters(std::vector<ParamInfo>* params, std::string* error) {
-    auto fail = [&](std::string text) {
-        if (error) *error = std::move(text);
-        return false;
-    };
     const uint32_t count = callNumber(ffgl::kGetNumParameters, 0);
-    if (count == ffgl::kFail) return fail("parameter count (code 4) failed");
-
+    if (count == ffgl::kFail) return failWith(error, "parameter count (code 4) failed");
     std::vector<ParamInfo> table;
     table.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ParamInfo p;
         p.index = i;
-        const ffgl::FFMixed name = call(ffgl::kGetParameterName, numberInput(i), nullptr);
-        if (isFailPointer(name)) return fail(describeFailure(i, "name", ffgl::kGetParameterName));
-        p.name = static_cast<const char*>(name.PointerValue);
-
-        // The type comes first: it decides whether the default is a number or a text pointer.
-        p.type = callNumber(ffgl::kGetParameterType, i);
-        if (p.type == ffgl::kFail) return fail(describeFailure(i, "type", ffgl::kGetParameterType));
-
-        if (p.isText()) {
-            const ffgl::FFMixed answer = call(ffgl::kGetParameterDefault, numberInput(i), nullptr);
-            if (isFailPointer(answer)) {
-                return fail(describeFailure(i, "default text", ffgl::kGetParameterDefault));
-            }
-            p.defaultText = static_cast<const char*>(answer.PointerValue);
-        } else {
-            const uint32_t bits = callNumber(ffgl::kGetParameterDefault, i);
-            if (bits == ffgl::kFail) {
-                return fail(describeFailure(i, "default", ffgl::kGetParameterDefault));
-            }
-            p.defaultValue = ffgl::floatFromBits(bits);
-        }
-
-        if (p.type == ffgl::kTypeStandard || p.type == ffgl::kTypeInteger) {
-            ffgl::GetRangeStruct range{};
-            range.parameterNumber = i;
-            if (callPointer(ffgl::kGetRange, &range).UIntValue != ffgl::kSuccess) {
-                return fail(describeFailure(i, "range", ffgl::kGetRange));
-            }
-            p.hasRange = true;
-            p.minimum = range.range.min;
-            p.maximum = range.range.max;
-        }
-
-        const uint32_t visible = callNumber(ffgl::kGetParameterVisibility, i);
-        if (visible == ffgl::kFail) {
-            return fail(describeFailure(i, "visibility", ffgl::kGetParameterVisibility));
-        }
-        p.visible = visible != 0;
-
-        std::vector<char> group(kGroupCapacity + 1, '\0');
-        ffgl::GetStringStruct groupQuery{};
-        groupQuery.parameterNumber = i;
-        groupQuery.stringBuffer.address = group.data();
-        groupQuery.stringBuffer.maxToWrite = kGroupCapacity;
-        if (callPointer(ffgl::kGetParameterGroup, &groupQuery).UIntValue != ffgl::kSuccess) {
-            return fail(describeFailure(i, "group", ffgl::kGetParameterGroup));
-        }
-        p.group = group.data();
-
-        // Only options have elements; the count answers 1 for plain parameters too.
-        if (p.type == ffgl::kTypeOption) {
-            const uint32_t elements = callNumber(ffgl::kGetNumParameterElements, i);
-            if (elements == ffgl::kFail) {
-                return fail(describeFailure(i, "element count", ffgl::kGetNumParameterElements));
-            }
-            for (uint32_t e = 0; e < elements; ++e) {
-                const ffgl::ParamElementQueryStruct query{i, e};
-                const ffgl::FFMixed label = callPointer(ffgl::kGetParameterElementName, &query);
-                if (isFailPointer(label)) {
-                    return fail(
-                        describeFailure(i, "element label", ffgl::kGetParameterElementName));
-                }
-                const uint32_t value =
-                    callPointer(ffgl::kGetParameterElementValue, &query).UIntValue;
-                if (value == ffgl::kFail) {
-                    return fail(
-                        describeFailure(i, "element value", ffgl::kGetParameterElementValue));
-                }
-                p.labels.emplace_back(static_cast<const char*>(label.PointerValue));
-                p.elementValues.push_back(ffgl::floatFromBits(value));
-            }
-        }
+        if (!readParameter(*this, p, error)) return false;
         table.push_back(std::move(p));
     }
     params_ = table;

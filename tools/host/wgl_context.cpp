@@ -1,5 +1,6 @@
 #include "wgl_context.h"
 
+#include "context_version.h"
 #include "gl_errors.h"
 
 #ifndef NOMINMAX
@@ -162,18 +163,9 @@ bool WglContext::create(std::string* error) {
         return fail("GL entry points missing: " + missing);
     }
 
-    GLint profile = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major_);
-    glGetIntegerv(GL_MINOR_VERSION, &minor_);
-    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    renderer_ = renderer ? renderer : "";
-    if (major_ * 10 + minor_ < 41 || (profile & GL_CONTEXT_CORE_PROFILE_BIT) == 0) {
-        char text[128];
-        std::snprintf(text, sizeof text,
-                      "context is OpenGL %d.%d with profile mask 0x%X, not 4.1+ core", major_,
-                      minor_, static_cast<unsigned>(profile));
-        return fail(text);
+    if (const std::string fault = checkContextVersion(&major_, &minor_, &renderer_);
+        !fault.empty()) {
+        return fail(fault);
     }
     return true;
 }
