@@ -53,8 +53,7 @@ void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
     coverage_.height = grid.gridH;
     coverage_.bytes.assign(size_t(grid.gridW) * grid.gridH, 0);
     // The zeroed coverage doubles as the empty label picture.
-    labelTexture_.create(grid.gridW, grid.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
-                         coverage_.bytes.data(), false, false, true);
+    labelTexture_.create(grid.gridW, grid.gridH, qx::TextureDesc{GL_R8}, coverage_.bytes.data());
     readback_.dropInFlight(frameCounter_);
 }
 
@@ -113,12 +112,7 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
 void PaneFill::updateWindows(uint64_t frameId) {
     finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(pResetIds),
                    frameId);
-    glBindTexture(GL_TEXTURE_2D, labelTexture_.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, grid_.gridW, grid_.gridH, GL_RED, GL_UNSIGNED_BYTE,
-                    finder_.labels().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    labelTexture_.upload(finder_.labels().data());
 }
 
 WindowSettings PaneFill::windowSettings() const {

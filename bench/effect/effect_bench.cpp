@@ -184,8 +184,7 @@ struct Scene {
         if (!s.variants.prepare(panefill::mixVariantKey(s.params, true), triangle))
             return fail("specialised programs failed to build");
         const panefill::AnalysisGrid g = s.effect->analysisGrid();
-        s.labels.create(g.gridW, g.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
-                        s.effect->windowLabels().data(), false, false, true);
+        s.labels.create(g.gridW, g.gridH, qx::TextureDesc{GL_R8}, s.effect->windowLabels().data());
         return true;
     }
 

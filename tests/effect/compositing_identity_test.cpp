@@ -160,8 +160,7 @@ protected:
                 if (r == gridH / 2 && col == 2) label = 3;
             }
         }
-        labels.create(kGridW, gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, bytes.data(), false, false,
-                      true);
+        labels.create(kGridW, gridH, qx::TextureDesc{GL_R8}, bytes.data());
 
         for (const SceneWindow& win : windows) {
             WindowTrack& t = slots[win.slot];

@@ -53,8 +53,7 @@ protected:
         ASSERT_TRUE(frameClip.create(nullptr, kW, kH, &error)) << error;
         ASSERT_TRUE(out.create(kW, kH, qxhost::OutputFormat::Rgba32F, &error)) << error;
         const std::vector<uint8_t> zeros(kGridW * kGridH, 0);
-        labels.create(kGridW, kGridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, zeros.data(), false, false,
-                      true);
+        labels.create(kGridW, kGridH, qx::TextureDesc{GL_R8}, zeros.data());
         params.slots.follow3D = false;
         params.slots.fit = 2;
         setFrameClip([](int, int) { return kOpaqueFrame; });
@@ -80,12 +79,7 @@ protected:
             for (int c = 0; c < kGridW; ++c)
                 bytes[r * kGridW + c] = uint8_t(label(c, r));
         }
-        glBindTexture(GL_TEXTURE_2D, labels.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kGridW, kGridH, GL_RED, GL_UNSIGNED_BYTE,
-                        bytes.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        labels.upload(bytes.data());
     }
 
     // Puts window slot s over the box; with scene set, the frame clip has a hole exactly over the
