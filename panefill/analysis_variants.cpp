@@ -21,7 +21,7 @@ void start(qx::Program& program, int windowFrom) {
 } // namespace
 
 bool AnalysisVariants::prepare(int windowFrom, const qx::FullscreenTriangle& triangle) {
-    windowFrom = std::clamp(windowFrom, 0, 3);
+    windowFrom = std::clamp(windowFrom, int(kWindowFromAlpha), int(kWindowFromGreen));
     qx::Program& program = modes_[size_t(windowFrom)];
     start(program, windowFrom);
     if (program.poll() != qx::Program::State::Ready) return false;
@@ -31,7 +31,7 @@ bool AnalysisVariants::prepare(int windowFrom, const qx::FullscreenTriangle& tri
 }
 
 qx::Program* AnalysisVariants::find(int windowFrom) {
-    windowFrom = std::clamp(windowFrom, 0, 3);
+    windowFrom = std::clamp(windowFrom, int(kWindowFromAlpha), int(kWindowFromGreen));
     qx::Program& program = modes_[size_t(windowFrom)];
     if (program.poll() == qx::Program::State::Empty) start(program, windowFrom);
     return program.poll() == qx::Program::State::Ready ? &program : nullptr;

@@ -4,6 +4,7 @@
 
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
+#include "option_codes.h"
 
 #include <array>
 
@@ -27,7 +28,7 @@ public:
     void release();
 
 private:
-    std::array<qx::Program, 4> modes_;
+    std::array<qx::Program, kWindowFromGreen + 1> modes_;
 };
 
 } // namespace panefill

@@ -1,8 +1,23 @@
 #include "coverage_readback.h"
 
 #include <cstring>
+#include <utility>
 
 namespace panefill {
+
+CoverageReadback::CoverageReadback(CoverageReadback&& other) noexcept {
+    *this = std::move(other);
+}
+
+CoverageReadback& CoverageReadback::operator=(CoverageReadback&& other) noexcept {
+    if (this != &other) {
+        release();
+        slots_ = std::exchange(other.slots_, {});
+        lastConsumed_ = std::exchange(other.lastConsumed_, 0);
+        poll_ = std::exchange(other.poll_, nullptr);
+    }
+    return *this;
+}
 
 void CoverageReadback::create() {
     for (Slot& s : slots_) {

@@ -22,9 +22,18 @@ public:
 
 // Render thread only, with the context that made the buffers current.
 // Ownership: owns the three buffer names and their fences; released only by release().
+// Move-only: a move hands over the buffers, the fences in flight and the fence poll, and leaves
+// the source an empty ring.
 class CoverageReadback {
 public:
     static constexpr int kSlots = 3;
+
+    CoverageReadback() = default;
+    CoverageReadback(const CoverageReadback&) = delete;
+    CoverageReadback& operator=(const CoverageReadback&) = delete;
+    CoverageReadback(CoverageReadback&& other) noexcept;
+    // Releases what this ring held, then takes other's.
+    CoverageReadback& operator=(CoverageReadback&& other) noexcept;
 
     // Generates the three buffer names; no storage yet, no fence.
     void create();

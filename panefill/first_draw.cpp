@@ -11,8 +11,10 @@ void drawOnce(qx::Program& program, const qx::FullscreenTriangle& triangle, int 
     qx::Texture picture;
     qx::Texture labels;
     const uint8_t texel[4] = {0, 0, 0, 0};
-    picture.create(1, 1, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, texel, true, false, true);
-    labels.create(1, 1, GL_R8, GL_RED, GL_UNSIGNED_BYTE, texel, false, false, true);
+    qx::TextureDesc pictureDesc;
+    pictureDesc.linear = true;
+    picture.create(1, 1, pictureDesc, texel);
+    labels.create(1, 1, qx::TextureDesc{GL_R8}, texel);
     if (target.ensure(1, 1, GL_RGBA8, false)) {
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, 1, 1);

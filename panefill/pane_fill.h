@@ -11,7 +11,6 @@
 #include "mix_variants.h"
 #include "windows/window_finder.h"
 
-#include <array>
 #include <cstdint>
 
 namespace panefill {
@@ -24,6 +23,34 @@ namespace panefill {
 // completed, and composites. Render hooks on the host's render thread only.
 class PaneFill : public qx::Base {
 public:
+    // Host parameter indexes, in the order the constructor registers the parameters. The
+    // parameters of window slot s (0..kWindowSlots - 1) follow at frameParam(s, ...).
+    enum Param : int {
+        kOpacity,
+        kWindowFrom,
+        kThreshold,
+        kMinArea,
+        kHighDetail,
+        kStability,
+        kFollowRotation,
+        kFollow3D,
+        kEdgeWindows,
+        kResetIds,
+        kShowNumbers,
+        kFit,
+        kMapping,
+        kOutside,
+        kAllScale,
+        kSplitColumns,
+        kSplitRows,
+        kFirstFrameParam
+    };
+    // "Frame N Scale", "Frame N X", "Frame N Y" and "Frame N Source" for window N = slot + 1.
+    enum FrameParam : int { kFrameScale, kFrameX, kFrameY, kFrameSource, kFrameParams };
+    static constexpr int frameParam(int slot, FrameParam which) {
+        return kFirstFrameParam + slot * kFrameParams + which;
+    }
+
     PaneFill();
 
     static CFFGLPlugin* create();
@@ -48,12 +75,6 @@ protected:
 
     // Extraction, tracking and the label upload for the read-back of frame frameId.
     void updateWindows(uint64_t frameId);
-
-    // Host parameter indices, as registration returned them.
-    int pOpacity, pWindowFrom, pThreshold, pMinArea, pHighDetail, pStability, pFollowRotation,
-        pFollow3D, pEdgeWindows, pResetIds, pShowNumbers, pFit, pMapping, pOutside, pAllScale,
-        pSplitColumns, pSplitRows;
-    std::array<int, 12> pFrameScale, pFrameX, pFrameY, pFrameSource;
 
 private:
     void resetAnalysis(const AnalysisGrid& grid);

@@ -25,7 +25,7 @@ bool PaneFill::initEffectGL() {
     if (built) {
         drawOnce(analyzeProgram_, fullscreenTriangle, 1);
         drawOnce(mixProgram_, fullscreenTriangle, 3);
-        analyzeVariants_.prepare(optionIndex(pWindowFrom), fullscreenTriangle);
+        analyzeVariants_.prepare(optionIndex(kWindowFrom), fullscreenTriangle);
         mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
     }
     readback_.create();
@@ -53,8 +53,7 @@ void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
     coverage_.height = grid.gridH;
     coverage_.bytes.assign(size_t(grid.gridW) * grid.gridH, 0);
     // The zeroed coverage doubles as the empty label picture.
-    labelTexture_.create(grid.gridW, grid.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
-                         coverage_.bytes.data(), false, false, true);
+    labelTexture_.create(grid.gridW, grid.gridH, qx::TextureDesc{GL_R8}, coverage_.bytes.data());
     readback_.dropInFlight(frameCounter_);
 }
 
@@ -63,7 +62,7 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     const ffgl::FFGLTextureStruct* frameClip = record.inputTextures[1];
 
     const ffgl::FFGLViewportStruct& vp = viewport();
-    const AnalysisGrid grid = analysisGridFor(vp.width, vp.height, paramValues[pHighDetail] > 0.5f);
+    const AnalysisGrid grid = analysisGridFor(vp.width, vp.height, paramValues[kHighDetail] > 0.5f);
     if (grid != grid_) resetAnalysis(grid);
 
     // Without a complete target there is nothing to measure this frame; the windows stay as the
@@ -72,8 +71,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         AnalysisInputs in;
         in.frameClip = frameClip->Handle;
         in.srcUV = qx::textureMaxUV(frameClip);
-        in.windowFrom = optionIndex(pWindowFrom);
-        in.threshold = paramValues[pThreshold];
+        in.windowFrom = optionIndex(kWindowFrom);
+        in.threshold = paramValues[kThreshold];
         qx::Program* analyze = analyzeVariants_.find(in.windowFrom);
         drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
         readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
@@ -115,44 +114,40 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
 }
 
 void PaneFill::updateWindows(uint64_t frameId) {
-    finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(pResetIds),
+    finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(kResetIds),
                    frameId);
-    glBindTexture(GL_TEXTURE_2D, labelTexture_.id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, grid_.gridW, grid_.gridH, GL_RED, GL_UNSIGNED_BYTE,
-                    finder_.labels().data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    labelTexture_.upload(finder_.labels().data());
 }
 
 WindowSettings PaneFill::windowSettings() const {
     WindowSettings s;
-    s.minArea = paramValues[pMinArea];
-    s.edgeWindows = paramValues[pEdgeWindows] > 0.5f;
-    s.followRotation = paramValues[pFollowRotation] > 0.5f;
-    s.follow3D = paramValues[pFollow3D] > 0.5f;
-    s.stability = paramValues[pStability];
+    s.minArea = paramValues[kMinArea];
+    s.edgeWindows = paramValues[kEdgeWindows] > 0.5f;
+    s.followRotation = paramValues[kFollowRotation] > 0.5f;
+    s.follow3D = paramValues[kFollow3D] > 0.5f;
+    s.stability = paramValues[kStability];
     return s;
 }
 
 CompositingParams PaneFill::compositingParams() const {
     const auto on = [this](int index) { return paramValues[index] > 0.5f; };
     CompositingParams p;
-    p.opacity = paramValues[pOpacity];
-    p.windowFrom = optionIndex(pWindowFrom);
-    p.threshold = paramValues[pThreshold];
-    p.showNumbers = on(pShowNumbers);
-    p.mapping = optionIndex(pMapping);
-    p.outside = optionIndex(pOutside);
-    p.splitColumns = paramValues[pSplitColumns];
-    p.splitRows = paramValues[pSplitRows];
-    p.slots.followRotation = on(pFollowRotation);
-    p.slots.follow3D = on(pFollowRotation) && on(pFollow3D);
-    p.slots.fit = optionIndex(pFit);
-    p.slots.allScale = paramValues[pAllScale];
+    p.opacity = paramValues[kOpacity];
+    p.windowFrom = optionIndex(kWindowFrom);
+    p.threshold = paramValues[kThreshold];
+    p.showNumbers = on(kShowNumbers);
+    p.mapping = optionIndex(kMapping);
+    p.outside = optionIndex(kOutside);
+    p.splitColumns = paramValues[kSplitColumns];
+    p.splitRows = paramValues[kSplitRows];
+    p.slots.followRotation = on(kFollowRotation);
+    p.slots.follow3D = on(kFollowRotation) && on(kFollow3D);
+    p.slots.fit = optionIndex(kFit);
+    p.slots.allScale = paramValues[kAllScale];
     for (int s = 0; s < kWindowSlots; ++s) {
-        p.slots.frames[s] = {paramValues[pFrameScale[s]], paramValues[pFrameX[s]],
-                             paramValues[pFrameY[s]], paramValues[pFrameSource[s]]};
+        p.slots.frames[s] = {
+            paramValues[frameParam(s, kFrameScale)], paramValues[frameParam(s, kFrameX)],
+            paramValues[frameParam(s, kFrameY)], paramValues[frameParam(s, kFrameSource)]};
     }
     return p;
 }

@@ -41,7 +41,7 @@ void main() {
     vec2 step6 = uDet.zw * (1.0 / 6.0);
     vec2 first = vUV - 2.5 * step6;
     float sum = 0.0;
-    if (m == 0) {
+    if (m == kWindowFromAlpha) {
         float e0 = th - 0.04;
         float scale = bandScale(e0, th + 0.04);
         for (int j = 0; j < 6; ++j) {
@@ -49,12 +49,12 @@ void main() {
                 sum += 1.0 - band(e0, scale, tap(first + vec2(i, j) * step6).a);
             }
         }
-    } else if (m == 1 || m == 2) {
+    } else if (m == kWindowFromBlack || m == kWindowFromWhite) {
         // Black: 1 - smoothstep(0.5 th, 0.7 th, luma);
         // white: smoothstep(1 - 0.7 th, 1 - 0.5 th, luma).
-        float e0 = m == 1 ? 0.5 * th : 1.0 - 0.7 * th;
-        float scale = bandScale(e0, m == 1 ? 0.7 * th : 1.0 - 0.5 * th);
-        float flip = m == 1 ? 1.0 : 0.0;
+        float e0 = m == kWindowFromBlack ? 0.5 * th : 1.0 - 0.7 * th;
+        float scale = bandScale(e0, m == kWindowFromBlack ? 0.7 * th : 1.0 - 0.5 * th);
+        float flip = m == kWindowFromBlack ? 1.0 : 0.0;
         for (int j = 0; j < 6; ++j) {
             for (int i = 0; i < 6; ++i) {
                 vec4 c = tap(first + vec2(i, j) * step6);

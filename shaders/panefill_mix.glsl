@@ -11,12 +11,12 @@ uniform sampler2D uSrc;   // the frame clip
 uniform sampler2D uLabel; // window number 1..12 per analysis cell, 0 = none
 uniform vec2 uDstUV;
 uniform vec2 uSrcUV;
-uniform vec4 uC[12];  // centre x, y; cos, sin of the rotation
-uniform vec4 uE[12];  // half width, half height; z: drawn
-uniform vec4 uXf[12]; // scale, shift x, shift y, source cell
-uniform vec4 uQ0[12]; // inverse homography rows; uQ0.w: perspective on
-uniform vec4 uQ1[12]; // uQ1.w: face-on aspect, 0 = box aspect
-uniform vec4 uQ2[12];
+uniform vec4 uC[kWindowSlots];  // centre x, y; cos, sin of the rotation
+uniform vec4 uE[kWindowSlots];  // half width, half height; z: drawn
+uniform vec4 uXf[kWindowSlots]; // scale, shift x, shift y, source cell
+uniform vec4 uQ0[kWindowSlots]; // inverse homography rows; uQ0.w: perspective on
+uniform vec4 uQ1[kWindowSlots]; // uQ1.w: face-on aspect, 0 = box aspect
+uniform vec4 uQ2[kWindowSlots];
 uniform vec4 uOpt;  // fit, mapping, outside, opacity
 uniform vec2 uGrid; // split source columns, rows
 uniform vec4 uDet;  // mode, threshold, show numbers
@@ -59,7 +59,7 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 uniform int uClaimedSlot;
 #endif
 #ifdef PF_NUMBER_LIST
-uniform int uNumberSlot[12];
+uniform int uNumberSlot[kWindowSlots];
 uniform int uNumberSlots;
 #endif
 
@@ -80,11 +80,11 @@ float band(float e0, float e1, float x) {
 float isWindow(vec4 c) {
     int m = MODE;
     float th = uDet.y;
-    if (m == 0) return 1.0 - c.a;
+    if (m == kWindowFromAlpha) return 1.0 - c.a;
     if (c.a < 0.02) return 0.0;
     vec3 rgb = c.rgb / c.a;
-    if (m == 1) return 1.0 - band(0.5 * th, 0.7 * th, qxLuma(rgb));
-    if (m == 2) return band(1.0 - 0.7 * th, 1.0 - 0.5 * th, qxLuma(rgb));
+    if (m == kWindowFromBlack) return 1.0 - band(0.5 * th, 0.7 * th, qxLuma(rgb));
+    if (m == kWindowFromWhite) return band(1.0 - 0.7 * th, 1.0 - 0.5 * th, qxLuma(rgb));
     return band(0.4 * th, 0.6 * th, rgb.g - max(rgb.r, rgb.b));
 }
 
@@ -132,7 +132,7 @@ int claimingWindow(vec2 P) {
 #ifdef PF_MODE
     // The same search as one loop whose length the pixel decides, so that a group of pixels that
     // all keep their own cell's window, or that are no window at all, skips it.
-    bool kept = lab >= 1 && lab <= 12 && inBox(lab - 1, P);
+    bool kept = lab >= 1 && lab <= kWindowSlots && inBox(lab - 1, P);
     int own = lab;
     lab = kept ? own : 0;
     float best = 1e30;
@@ -141,7 +141,7 @@ int claimingWindow(vec2 P) {
         int i = k % 3 - 1;
         int j = k / 3 - 1;
         int l = labelAt(vUV + vec2(i, j) * cell);
-        if (l < 1 || l > 12 || l == own) continue;
+        if (l < 1 || l > kWindowSlots || l == own) continue;
         float area = uE[l - 1].x * uE[l - 1].y;
         if (area < best && inBox(l - 1, P)) {
             lab = l;
@@ -150,7 +150,7 @@ int claimingWindow(vec2 P) {
     }
     return lab;
 #else
-    if (lab >= 1 && lab <= 12 && inBox(lab - 1, P)) return lab;
+    if (lab >= 1 && lab <= kWindowSlots && inBox(lab - 1, P)) return lab;
     int own = lab;
     lab = 0;
     float best = 1e30;
@@ -158,7 +158,7 @@ int claimingWindow(vec2 P) {
     for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
             int l = labelAt(vUV + vec2(i, j) * cell);
-            if (l < 1 || l > 12 || l == own) continue;
+            if (l < 1 || l > kWindowSlots || l == own) continue;
             float area = uE[l - 1].x * uE[l - 1].y;
             if (area < best && inBox(l - 1, P)) {
                 lab = l;
@@ -174,27 +174,27 @@ vec4 windowFill(int s, vec2 P, float win) {
     int map = MAPPING;
     int fit = FIT;
     vec2 vuv;
-    if (map == 1) {
+    if (map == kMappingAcrossFrame) {
         vuv = vUV;
     } else {
         vec2 l = uQ0[s].w > 0.5 ? quadUV(s, P).xy - 0.5 : toLocal(s, P) * 0.5;
         float wa = uQ1[s].w > 0.0 ? uQ1[s].w : uE[s].x / max(uE[s].y, 1.0);
-        float va = map == 2 ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
+        float va = map == kMappingSplitSource ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
         vec2 k = vec2(1.0);
-        if (fit == 0) {
+        if (fit == kFitCover) {
             k = wa > va ? vec2(1.0, va / wa) : vec2(wa / va, 1.0);
-        } else if (fit == 1) {
+        } else if (fit == kFitContain) {
             k = wa > va ? vec2(wa / va, 1.0) : vec2(1.0, va / wa);
         }
         vuv = l * k / max(uXf[s].x, 0.001) + 0.5 - uXf[s].yz;
     }
     vec2 cuv = clamp(vuv, 0.0, 1.0);
     vec2 over = abs(vuv - cuv);
-    float limit = fit == 1 ? 0.004 : 0.12;
+    float limit = fit == kFitContain ? 0.004 : 0.12;
     if (!(max(over.x, over.y) < limit)) return vec4(0.0);
 
     vec2 at = cuv;
-    if (map == 2) {
+    if (map == kMappingSplitSource) {
         float cols = max(uGrid.x, 1.0);
         float rows = max(uGrid.y, 1.0);
         float idx = mod(floor(uXf[s].w + 0.5), cols * rows);
@@ -256,7 +256,7 @@ void main() {
     vec4 frm = texture(uSrc, vUV * uSrcUV);
 #endif
     float win = isWindow(frm);
-    vec4 frame = MODE == 0 ? frm : frm * (1.0 - win);
+    vec4 frame = MODE == kWindowFromAlpha ? frm : frm * (1.0 - win);
     int outside = OUTSIDE;
 
     vec4 res = frame;
@@ -271,15 +271,15 @@ void main() {
         vec4 fill = vec4(0.0);
         if (lab > 0) {
             fill = windowFill(lab - 1, P, win);
-        } else if (outside == 1) {
+        } else if (outside == kOutsideVideoBelow) {
             fill = below * win;
-        } else if (outside == 2) {
+        } else if (outside == kOutsideBlack) {
             fill = vec4(0.0, 0.0, 0.0, 1.0) * win;
         }
         res = frame + fill * (1.0 - frame.a);
-    } else if (outside == 1) {
+    } else if (outside == kOutsideVideoBelow) {
         res = frame + below * (1.0 - frame.a);
-    } else if (outside == 2) {
+    } else if (outside == kOutsideBlack) {
         res = frame + vec4(0.0, 0.0, 0.0, 1.0) * (1.0 - frame.a);
     }
 
@@ -289,7 +289,7 @@ void main() {
             res = drawOutlineAndNumber(uNumberSlot[k], P, res);
         }
 #else
-        for (int s = 0; s < 12; ++s) {
+        for (int s = 0; s < kWindowSlots; ++s) {
             if (uE[s].z >= 0.5) res = drawOutlineAndNumber(s, P, res);
         }
 #endif

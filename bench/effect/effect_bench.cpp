@@ -16,6 +16,7 @@
 #include "gl/shader_source.h"
 #include "input_texture.h"
 #include "mix_variants.h"
+#include "option_codes.h"
 #include "output_target.h"
 #include "pane_fill.h"
 #include "panefill_effect_shaders.h"
@@ -39,11 +40,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
-
-// Host parameter indices, in the order the effect registers them.
-constexpr int kHighDetail = 4;
-constexpr int kShowNumbers = 10;
-constexpr int kMapping = 12;
 
 // Twelve windows, 4 × 3, each turned a little; with perspective set, each is a trapezoid
 // narrower at the top, a rectangle seen from below.
@@ -150,10 +146,11 @@ struct Scene {
         const std::vector<uint8_t> pixels = framePicture(heaviest);
         if (!s.clip.create(pixels.data(), kW, kH, &why)) return fail(why);
         s.effect = std::make_unique<panefill::PaneFill>();
-        s.effect->setFloatParameter(kHighDetail, 1); // the 480-column grid
+        s.effect->setFloatParameter(panefill::PaneFill::kHighDetail, 1); // the 480-column grid
         if (heaviest) {
-            s.effect->setFloatParameter(kMapping, 2); // "Split Source"
-            s.effect->setFloatParameter(kShowNumbers, 1);
+            s.effect->setFloatParameter(panefill::PaneFill::kMapping,
+                                        panefill::kMappingSplitSource);
+            s.effect->setFloatParameter(panefill::PaneFill::kShowNumbers, 1);
         }
         const ffgl::FFGLViewportStruct viewport{0, 0, kW, kH};
         const auto t0 = Clock::now();
@@ -174,7 +171,7 @@ struct Scene {
             return fail("expected 12 tracked windows, found " + std::to_string(active));
         if (s.effect->analysisGrid().gridW != 480) return fail("expected the 480-column grid");
 
-        s.params.mapping = heaviest ? 2 : 0;
+        s.params.mapping = heaviest ? panefill::kMappingSplitSource : panefill::kMappingEachWindow;
         s.params.showNumbers = heaviest;
         panefill::MixUniforms u;
         panefill::packMixUniforms(s.effect->windowSlots(), s.effect->frameCounter(), s.params, kW,
@@ -184,8 +181,7 @@ struct Scene {
         if (!s.variants.prepare(panefill::mixVariantKey(s.params, true), triangle))
             return fail("specialised programs failed to build");
         const panefill::AnalysisGrid g = s.effect->analysisGrid();
-        s.labels.create(g.gridW, g.gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE,
-                        s.effect->windowLabels().data(), false, false, true);
+        s.labels.create(g.gridW, g.gridH, qx::TextureDesc{GL_R8}, s.effect->windowLabels().data());
         return true;
     }
 

@@ -1,6 +1,19 @@
 #include "fullscreen_triangle.h"
 
+#include <utility>
+
 namespace qx {
+
+FullscreenTriangle::FullscreenTriangle(FullscreenTriangle&& other) noexcept
+    : vertexArray(std::exchange(other.vertexArray, 0)) {}
+
+FullscreenTriangle& FullscreenTriangle::operator=(FullscreenTriangle&& other) noexcept {
+    if (this != &other) {
+        release();
+        vertexArray = std::exchange(other.vertexArray, 0);
+    }
+    return *this;
+}
 
 void FullscreenTriangle::create() {
     if (!vertexArray) glGenVertexArrays(1, &vertexArray);

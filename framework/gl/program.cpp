@@ -2,6 +2,7 @@
 
 #include "kit/log.h"
 
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -31,6 +32,27 @@ bool backgroundCompiling() {
 }
 
 } // namespace
+
+Program::Program(Program&& other) noexcept {
+    *this = std::move(other);
+}
+
+Program& Program::operator=(Program&& other) noexcept {
+    if (this != &other) {
+        release();
+        log_ = std::move(other.log_);
+        name_ = std::move(other.name_);
+        program_ = std::exchange(other.program_, 0);
+        vertex_ = std::exchange(other.vertex_, 0);
+        fragment_ = std::exchange(other.fragment_, 0);
+        state_ = std::exchange(other.state_, State::Empty);
+        uniforms_ = std::move(other.uniforms_);
+        other.log_.clear();
+        other.name_.clear();
+        other.uniforms_.clear();
+    }
+    return *this;
+}
 
 bool Program::build(const std::string& vertexSource, const std::string& fragmentSource,
                     const char* name) {

@@ -9,9 +9,18 @@ namespace qx {
 
 // A linked vertex + fragment program with a uniform-location cache.
 // Ownership: owns its program name; released only by release(), never by the destructor.
+// Move-only: a move hands over the program, any stages still compiling and the cache, and
+// leaves the source empty.
 // Thread-safety: render thread with the host's context current.
 class Program {
 public:
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    Program(Program&& other) noexcept;
+    // Releases what this program held, then takes other's.
+    Program& operator=(Program&& other) noexcept;
+
     // Releases any current program, then compiles both stages and links them. On failure logs
     // "QovexiaKit shader '<name>' failed: <log>" or "QovexiaKit program '<name>' link failed:
     // <log>", leaves no shader or program object behind and returns false.

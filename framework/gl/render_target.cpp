@@ -1,30 +1,20 @@
 #include "render_target.h"
 
+#include <utility>
+
 namespace qx {
 
-namespace {
+RenderTarget::RenderTarget(RenderTarget&& other) noexcept
+    : framebuffer(std::exchange(other.framebuffer, 0)), colour(std::move(other.colour)) {}
 
-struct UploadFormat {
-    GLenum format;
-    GLenum type;
-};
-
-UploadFormat uploadFormatFor(GLenum internalFormat) {
-    switch (internalFormat) {
-    case GL_R8:
-        return {GL_RED, GL_UNSIGNED_BYTE};
-    case GL_RGBA16F:
-    case GL_RGBA32F:
-        return {GL_RGBA, GL_FLOAT};
-    case GL_R16F:
-    case GL_R32F:
-        return {GL_RED, GL_FLOAT};
-    default:
-        return {GL_RGBA, GL_UNSIGNED_BYTE};
+RenderTarget& RenderTarget::operator=(RenderTarget&& other) noexcept {
+    if (this != &other) {
+        release();
+        framebuffer = std::exchange(other.framebuffer, 0);
+        colour = std::move(other.colour);
     }
+    return *this;
 }
-
-} // namespace
 
 bool RenderTarget::ensure(int width, int height, GLenum internalFormat, bool linear) {
     if (framebuffer && colour.width == width && colour.height == height &&
@@ -32,9 +22,10 @@ bool RenderTarget::ensure(int width, int height, GLenum internalFormat, bool lin
         return true;
     release();
 
-    const UploadFormat upload = uploadFormatFor(internalFormat);
-    colour.create(width, height, internalFormat, upload.format, upload.type, nullptr, linear, false,
-                  true);
+    TextureDesc desc;
+    desc.internalFormat = internalFormat;
+    desc.linear = linear;
+    colour.create(width, height, desc, nullptr);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.id, 0);

@@ -1,12 +1,12 @@
 // The state of one of the twelve window slots. The window number is the slot index + 1.
 #pragma once
 
+#include "option_codes.h"
+
 #include <array>
 #include <cstdint>
 
 namespace panefill {
-
-constexpr int kWindowSlots = 12;
 
 // Positions are tracker coordinates (output pixels, y down); rates are per step of the effect's
 // frame counter. An empty slot is all zero except region = -1.

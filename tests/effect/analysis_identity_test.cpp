@@ -5,6 +5,7 @@
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
 #include "input_texture.h"
+#include "option_codes.h"
 #include "panefill_effect_shaders.h"
 
 #include <cmath>
@@ -15,8 +16,6 @@ namespace {
 
 using test::picture;
 using test::Rgba8;
-
-enum WindowFrom { kAlpha, kBlack, kWhite, kGreen };
 
 struct AnalysisCase {
     const char* what;
@@ -112,17 +111,18 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, AnalysisIdentity,
-    ::testing::Values(AnalysisCase{"alpha, 480 columns", kAlpha, 0.5f, 1920, 1080, 480, 270},
-                      AnalysisCase{"alpha, low threshold, 256 columns", kAlpha, 0.02f, 1280, 720,
-                                   256, 144},
-                      AnalysisCase{"black", kBlack, 0.5f, 640, 360, 256, 144},
-                      AnalysisCase{"white, high threshold", kWhite, 0.98f, 640, 360, 256, 144},
-                      AnalysisCase{"green", kGreen, 0.3f, 640, 360, 256, 144},
-                      AnalysisCase{"alpha, odd sizes in a larger texture", kAlpha, 0.45f, 317, 179,
-                                   256, 145, 512, 256},
-                      AnalysisCase{"green, odd sizes in a larger texture", kGreen, 0.6f, 317, 179,
-                                   256, 145, 400, 300},
-                      AnalysisCase{"black, tall", kBlack, 0.4f, 211, 397, 256, 482}),
+    ::testing::Values(
+        AnalysisCase{"alpha, 480 columns", kWindowFromAlpha, 0.5f, 1920, 1080, 480, 270},
+        AnalysisCase{"alpha, low threshold, 256 columns", kWindowFromAlpha, 0.02f, 1280, 720, 256,
+                     144},
+        AnalysisCase{"black", kWindowFromBlack, 0.5f, 640, 360, 256, 144},
+        AnalysisCase{"white, high threshold", kWindowFromWhite, 0.98f, 640, 360, 256, 144},
+        AnalysisCase{"green", kWindowFromGreen, 0.3f, 640, 360, 256, 144},
+        AnalysisCase{"alpha, odd sizes in a larger texture", kWindowFromAlpha, 0.45f, 317, 179, 256,
+                     145, 512, 256},
+        AnalysisCase{"green, odd sizes in a larger texture", kWindowFromGreen, 0.6f, 317, 179, 256,
+                     145, 400, 300},
+        AnalysisCase{"black, tall", kWindowFromBlack, 0.4f, 211, 397, 256, 482}),
     [](const ::testing::TestParamInfo<AnalysisCase>& info) {
         return "case" + std::to_string(info.index);
     });

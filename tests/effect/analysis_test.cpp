@@ -2,6 +2,7 @@
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
 #include "input_texture.h"
+#include "option_codes.h"
 #include "panefill_effect_shaders.h"
 
 #include <cmath>
@@ -85,7 +86,8 @@ TEST_F(AnalysisTest, AlphaWeightFallsThroughTheSoftBand) {
         for (const int alpha : {0, 60, 102, 112, 120, 128, 133, 138, 148, 153, 255}) {
             const double a = alpha / 255.0;
             const int expect = int(std::lround(255 * (1 - smooth(th - 0.04, th + 0.04, a))));
-            const std::vector<uint8_t> cov = measureUniform({0, 0, 0, uint8_t(alpha)}, 0, th);
+            const std::vector<uint8_t> cov =
+                measureUniform({0, 0, 0, uint8_t(alpha)}, kWindowFromAlpha, th);
             for (const uint8_t b : cov) {
                 ASSERT_NEAR(b, expect, kByteTol) << "alpha " << alpha << ", threshold " << th;
             }
@@ -95,8 +97,8 @@ TEST_F(AnalysisTest, AlphaWeightFallsThroughTheSoftBand) {
 
 TEST_F(AnalysisTest, AlphaBandEndsAreFullAndEmpty) {
     // 0.45 is below 0.5 - 0.04 and 0.55 above 0.5 + 0.04, whatever the colour.
-    EXPECT_EQ(measureUniform({200, 10, 10, 115}, 0, 0.5f)[0], 255);
-    EXPECT_EQ(measureUniform({0, 0, 0, 141}, 0, 0.5f)[0], 0);
+    EXPECT_EQ(measureUniform({200, 10, 10, 115}, kWindowFromAlpha, 0.5f)[0], 255);
+    EXPECT_EQ(measureUniform({0, 0, 0, 141}, kWindowFromAlpha, 0.5f)[0], 0);
 }
 
 struct KeyCase {
@@ -119,23 +121,24 @@ TEST_P(AnalysisKeyed, KeyColourCounts) {
 // exceeds red and blue by 0.2 .. 0.3. Colours are unpremultiplied before the test.
 INSTANTIATE_TEST_SUITE_P(
     AnalysisModes, AnalysisKeyed,
-    ::testing::Values(KeyCase{"opaque black", 1, {0, 0, 0, 255}, 255},
-                      KeyCase{"dark grey", 1, {51, 51, 51, 255}, 255},
-                      KeyCase{"mid grey", 1, {128, 128, 128, 255}, 0},
+    ::testing::Values(KeyCase{"opaque black", kWindowFromBlack, {0, 0, 0, 255}, 255},
+                      KeyCase{"dark grey", kWindowFromBlack, {51, 51, 51, 255}, 255},
+                      KeyCase{"mid grey", kWindowFromBlack, {128, 128, 128, 255}, 0},
                       // luma 0.302: 52 % through the black band, weight 0.4706
-                      KeyCase{"grey at 0.3", 1, {77, 77, 77, 255}, 120},
-                      KeyCase{"black, alpha under 0.02", 1, {0, 0, 0, 4}, 0},
-                      KeyCase{"black, alpha 0.02", 1, {0, 0, 0, 6}, 255},
-                      KeyCase{"opaque white", 2, {255, 255, 255, 255}, 255},
-                      KeyCase{"half-transparent white", 2, {128, 128, 128, 128}, 255},
-                      KeyCase{"white, alpha under 0.02", 2, {4, 4, 4, 4}, 0},
-                      KeyCase{"mid grey as white", 2, {128, 128, 128, 255}, 0},
-                      KeyCase{"pure green", 3, {0, 255, 0, 255}, 255},
-                      KeyCase{"half-transparent green", 3, {0, 128, 0, 128}, 255},
-                      KeyCase{"white as green", 3, {255, 255, 255, 255}, 0},
-                      KeyCase{"yellow as green", 3, {255, 255, 0, 255}, 0},
-                      KeyCase{"green, alpha under 0.02", 3, {0, 4, 0, 4}, 0},
-                      KeyCase{"transparent as black", 1, {0, 0, 0, 0}, 0}));
+                      KeyCase{"grey at 0.3", kWindowFromBlack, {77, 77, 77, 255}, 120},
+                      KeyCase{"black, alpha under 0.02", kWindowFromBlack, {0, 0, 0, 4}, 0},
+                      KeyCase{"black, alpha 0.02", kWindowFromBlack, {0, 0, 0, 6}, 255},
+                      KeyCase{"opaque white", kWindowFromWhite, {255, 255, 255, 255}, 255},
+                      KeyCase{
+                          "half-transparent white", kWindowFromWhite, {128, 128, 128, 128}, 255},
+                      KeyCase{"white, alpha under 0.02", kWindowFromWhite, {4, 4, 4, 4}, 0},
+                      KeyCase{"mid grey as white", kWindowFromWhite, {128, 128, 128, 255}, 0},
+                      KeyCase{"pure green", kWindowFromGreen, {0, 255, 0, 255}, 255},
+                      KeyCase{"half-transparent green", kWindowFromGreen, {0, 128, 0, 128}, 255},
+                      KeyCase{"white as green", kWindowFromGreen, {255, 255, 255, 255}, 0},
+                      KeyCase{"yellow as green", kWindowFromGreen, {255, 255, 0, 255}, 0},
+                      KeyCase{"green, alpha under 0.02", kWindowFromGreen, {0, 4, 0, 4}, 0},
+                      KeyCase{"transparent as black", kWindowFromBlack, {0, 0, 0, 0}, 0}));
 
 TEST_F(AnalysisTest, CoverageIsTheShareOfWindowTaps) {
     // Cell (2, 1): its left two texel columns are a hole, 12 of 36 taps. Cell (5, 3): one texel.
@@ -151,7 +154,7 @@ TEST_F(AnalysisTest, CoverageIsTheShareOfWindowTaps) {
                         [&](int x, int y) {
                             return hole(x, y) ? Rgba8{0, 0, 0, 0} : Rgba8{90, 90, 90, 255};
                         }),
-                0, 0.5f);
+                kWindowFromAlpha, 0.5f);
     for (int row = 0; row < kGridH; ++row) {
         for (int col = 0; col < kGridW; ++col) {
             int expect = 0;
@@ -170,7 +173,8 @@ TEST_F(AnalysisTest, OnlyTheUsedPartOfTheClipIsMeasured) {
     const std::vector<uint8_t> opaque = picture(kClipW, kClipH, [](int, int) {
         return Rgba8{90, 90, 90, 255};
     });
-    const std::vector<uint8_t> cov = measure(opaque, 0, 0.5f, kClipW * 2, kClipH * 2);
+    const std::vector<uint8_t> cov =
+        measure(opaque, kWindowFromAlpha, 0.5f, kClipW * 2, kClipH * 2);
     for (size_t i = 0; i < cov.size(); ++i)
         EXPECT_EQ(cov[i], 0) << "cell " << i;
 }
@@ -185,18 +189,18 @@ TEST_F(AnalysisTest, DegenerateThresholdsStayDefined) {
         float threshold;
         int coverage;
     };
-    const Case cases[] = {{3, {0, 255, 0, 255}, 0, 255},
-                          {1, {128, 128, 128, 255}, 0, 0},
-                          {2, {128, 128, 128, 255}, 0, 0},
-                          {0, {0, 0, 0, 0}, 3e38f, 255},
-                          {0, {0, 0, 0, 255}, -3e38f, 0}};
+    const Case cases[] = {{kWindowFromGreen, {0, 255, 0, 255}, 0, 255},
+                          {kWindowFromBlack, {128, 128, 128, 255}, 0, 0},
+                          {kWindowFromWhite, {128, 128, 128, 255}, 0, 0},
+                          {kWindowFromAlpha, {0, 0, 0, 0}, 3e38f, 255},
+                          {kWindowFromAlpha, {0, 0, 0, 255}, -3e38f, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(measureUniform(c.colour, c.mode, c.threshold)[0], c.coverage)
             << "mode " << c.mode << ", threshold " << c.threshold;
     }
     // On the edge itself either answer is sound, but it must be a whole answer.
     for (const Rgba8 c : {Rgba8{0, 0, 0, 255}, Rgba8{255, 255, 255, 255}}) {
-        for (const int mode : {1, 2}) {
+        for (const int mode : {kWindowFromBlack, kWindowFromWhite}) {
             const uint8_t b = measureUniform(c, mode, 0)[0];
             EXPECT_TRUE(b == 0 || b == 255) << "mode " << mode << " gives " << int(b);
         }

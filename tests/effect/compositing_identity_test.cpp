@@ -6,6 +6,7 @@
 #include "gl/texture.h"
 #include "input_texture.h"
 #include "mix_variants.h"
+#include "option_codes.h"
 #include "output_target.h"
 #include "panefill_effect_shaders.h"
 #include "window_areas.h"
@@ -19,11 +20,6 @@ namespace {
 
 using test::picture;
 using test::Rgba8;
-
-enum WindowFrom { kAlpha, kBlack, kWhite, kGreen };
-enum Fit { kCover, kContain, kStretch };
-enum Mapping { kEachWindow, kAcrossFrame, kSplitSource };
-enum Outside { kTransparent, kVideoBelow, kBlackOutside };
 
 struct IdentityCase {
     const char* what;
@@ -109,10 +105,10 @@ protected:
     void makeScene(const IdentityCase& c) {
         const std::vector<SceneWindow> windows = sceneWindows(c.w, c.h);
         const Rgba8 frame{120, 60, 200, 255};
-        const Rgba8 key = c.windowFrom == kBlack   ? Rgba8{0, 0, 0, 255}
-                          : c.windowFrom == kWhite ? Rgba8{255, 255, 255, 255}
-                          : c.windowFrom == kGreen ? Rgba8{0, 255, 0, 255}
-                                                   : Rgba8{0, 0, 0, 0};
+        const Rgba8 key = c.windowFrom == kWindowFromBlack   ? Rgba8{0, 0, 0, 255}
+                          : c.windowFrom == kWindowFromWhite ? Rgba8{255, 255, 255, 255}
+                          : c.windowFrom == kWindowFromGreen ? Rgba8{0, 255, 0, 255}
+                                                             : Rgba8{0, 0, 0, 0};
         const std::vector<uint8_t> clip = picture(c.w, c.h, [&](int x, int y) {
             double weight = 0;
             for (const SceneWindow& win : windows) {
@@ -160,8 +156,7 @@ protected:
                 if (r == gridH / 2 && col == 2) label = 3;
             }
         }
-        labels.create(kGridW, gridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, bytes.data(), false, false,
-                      true);
+        labels.create(kGridW, gridH, qx::TextureDesc{GL_R8}, bytes.data());
         labelBytes = bytes;
 
         for (const SceneWindow& win : windows) {
@@ -297,7 +292,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     drawCompositingSplit(programs, triangle, textures, u, cut, c.originX, c.originY);
     EXPECT_NE(readBack(), expected) << c.what << ": areas cut short";
 
-    if (c.mapping != kAcrossFrame) {
+    if (c.mapping != kMappingAcrossFrame) {
         WindowAreas swapped = areas;
         for (int i = 0; i < swapped.count; ++i)
             swapped.areas[i].slot = areas.areas[(i + 1) % areas.count].slot;
@@ -321,43 +316,60 @@ using F = qxhost::OutputFormat;
 INSTANTIATE_TEST_SUITE_P(
     Settings, CompositingIdentity,
     ::testing::Values(
-        IdentityCase{"alpha, defaults", kAlpha, kCover, kEachWindow, kTransparent, false},
-        IdentityCase{"black key", kBlack, kCover, kEachWindow, kTransparent, false},
-        IdentityCase{"white key", kWhite, kContain, kEachWindow, kVideoBelow, false},
-        IdentityCase{"green key", kGreen, kStretch, kEachWindow, kBlackOutside, true},
-        IdentityCase{"contain", kAlpha, kContain, kEachWindow, kTransparent, false},
-        IdentityCase{"stretch", kAlpha, kStretch, kEachWindow, kTransparent, false},
-        IdentityCase{"across frame, cover", kAlpha, kCover, kAcrossFrame, kTransparent, false},
-        IdentityCase{"across frame, contain", kAlpha, kContain, kAcrossFrame, kBlackOutside, false},
-        IdentityCase{"split source, cover", kAlpha, kCover, kSplitSource, kTransparent, false},
-        IdentityCase{"split source, stretch", kBlack, kStretch, kSplitSource, kVideoBelow, false},
-        IdentityCase{"video below", kAlpha, kCover, kEachWindow, kVideoBelow, false},
-        IdentityCase{"black outside", kAlpha, kCover, kEachWindow, kBlackOutside, false},
-        IdentityCase{"numbers", kAlpha, kCover, kEachWindow, kTransparent, true},
-        IdentityCase{"heaviest: numbers, split source, contain, video below, opacity 0.7", kAlpha,
-                     kContain, kSplitSource, kVideoBelow, true, true, true, 0.7f},
-        IdentityCase{"upright boxes: no follow rotation", kAlpha, kCover, kEachWindow, kTransparent,
-                     true, false},
-        IdentityCase{"flat: no 3D follow", kWhite, kContain, kEachWindow, kTransparent, true, true,
-                     false},
-        IdentityCase{"8-bit target, defaults", kAlpha, kCover, kEachWindow, kTransparent, false,
-                     true, true, 1, 317, 179, 0, 0, F::Rgba8},
-        IdentityCase{"8-bit target, numbers, opacity 0.5", kGreen, kCover, kSplitSource,
-                     kVideoBelow, true, true, true, 0.5f, 317, 179, 0, 0, F::Rgba8},
-        IdentityCase{"viewport not at the origin, 641 x 359", kAlpha, kCover, kEachWindow,
-                     kVideoBelow, true, true, true, 1, 641, 359, 5, 3},
-        IdentityCase{"tall 97 x 211", kBlack, kStretch, kAcrossFrame, kTransparent, true, true,
-                     true, 1, 97, 211},
-        IdentityCase{"texels read directly, defaults", kAlpha, kCover, kEachWindow, kTransparent,
-                     false, true, true, 1, 317, 179, 0, 0, F::Rgba32F, true},
-        IdentityCase{"texels read directly, heaviest", kAlpha, kContain, kSplitSource, kVideoBelow,
-                     true, true, true, 0.7f, 317, 179, 0, 0, F::Rgba32F, true},
-        IdentityCase{"texels read directly, 8-bit target, green key", kGreen, kStretch,
-                     kAcrossFrame, kBlackOutside, false, true, true, 1, 317, 179, 0, 0, F::Rgba8,
+        IdentityCase{"alpha, defaults", kWindowFromAlpha, kFitCover, kMappingEachWindow,
+                     kOutsideTransparent, false},
+        IdentityCase{"black key", kWindowFromBlack, kFitCover, kMappingEachWindow,
+                     kOutsideTransparent, false},
+        IdentityCase{"white key", kWindowFromWhite, kFitContain, kMappingEachWindow,
+                     kOutsideVideoBelow, false},
+        IdentityCase{"green key", kWindowFromGreen, kFitStretch, kMappingEachWindow, kOutsideBlack,
                      true},
-        IdentityCase{"texels read directly, viewport not at the origin, 641 x 359", kBlack, kCover,
-                     kEachWindow, kVideoBelow, true, true, true, 1, 641, 359, 5, 3, F::Rgba32F,
-                     true}),
+        IdentityCase{"contain", kWindowFromAlpha, kFitContain, kMappingEachWindow,
+                     kOutsideTransparent, false},
+        IdentityCase{"stretch", kWindowFromAlpha, kFitStretch, kMappingEachWindow,
+                     kOutsideTransparent, false},
+        IdentityCase{"across frame, cover", kWindowFromAlpha, kFitCover, kMappingAcrossFrame,
+                     kOutsideTransparent, false},
+        IdentityCase{"across frame, contain", kWindowFromAlpha, kFitContain, kMappingAcrossFrame,
+                     kOutsideBlack, false},
+        IdentityCase{"split source, cover", kWindowFromAlpha, kFitCover, kMappingSplitSource,
+                     kOutsideTransparent, false},
+        IdentityCase{"split source, stretch", kWindowFromBlack, kFitStretch, kMappingSplitSource,
+                     kOutsideVideoBelow, false},
+        IdentityCase{"video below", kWindowFromAlpha, kFitCover, kMappingEachWindow,
+                     kOutsideVideoBelow, false},
+        IdentityCase{"black outside", kWindowFromAlpha, kFitCover, kMappingEachWindow,
+                     kOutsideBlack, false},
+        IdentityCase{"numbers", kWindowFromAlpha, kFitCover, kMappingEachWindow,
+                     kOutsideTransparent, true},
+        IdentityCase{"heaviest: numbers, split source, contain, video below, opacity 0.7",
+                     kWindowFromAlpha, kFitContain, kMappingSplitSource, kOutsideVideoBelow, true,
+                     true, true, 0.7f},
+        IdentityCase{"upright boxes: no follow rotation", kWindowFromAlpha, kFitCover,
+                     kMappingEachWindow, kOutsideTransparent, true, false},
+        IdentityCase{"flat: no 3D follow", kWindowFromWhite, kFitContain, kMappingEachWindow,
+                     kOutsideTransparent, true, true, false},
+        IdentityCase{"8-bit target, defaults", kWindowFromAlpha, kFitCover, kMappingEachWindow,
+                     kOutsideTransparent, false, true, true, 1, 317, 179, 0, 0, F::Rgba8},
+        IdentityCase{"8-bit target, numbers, opacity 0.5", kWindowFromGreen, kFitCover,
+                     kMappingSplitSource, kOutsideVideoBelow, true, true, true, 0.5f, 317, 179, 0,
+                     0, F::Rgba8},
+        IdentityCase{"viewport not at the origin, 641 x 359", kWindowFromAlpha, kFitCover,
+                     kMappingEachWindow, kOutsideVideoBelow, true, true, true, 1, 641, 359, 5, 3},
+        IdentityCase{"tall 97 x 211", kWindowFromBlack, kFitStretch, kMappingAcrossFrame,
+                     kOutsideTransparent, true, true, true, 1, 97, 211},
+        IdentityCase{"texels read directly, defaults", kWindowFromAlpha, kFitCover,
+                     kMappingEachWindow, kOutsideTransparent, false, true, true, 1, 317, 179, 0, 0,
+                     F::Rgba32F, true},
+        IdentityCase{"texels read directly, heaviest", kWindowFromAlpha, kFitContain,
+                     kMappingSplitSource, kOutsideVideoBelow, true, true, true, 0.7f, 317, 179, 0,
+                     0, F::Rgba32F, true},
+        IdentityCase{"texels read directly, 8-bit target, green key", kWindowFromGreen, kFitStretch,
+                     kMappingAcrossFrame, kOutsideBlack, false, true, true, 1, 317, 179, 0, 0,
+                     F::Rgba8, true},
+        IdentityCase{"texels read directly, viewport not at the origin, 641 x 359",
+                     kWindowFromBlack, kFitCover, kMappingEachWindow, kOutsideVideoBelow, true,
+                     true, true, 1, 641, 359, 5, 3, F::Rgba32F, true}),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {
         return "case" + std::to_string(info.index);
     });

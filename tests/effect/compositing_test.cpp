@@ -3,6 +3,7 @@
 #include "gl/shader_source.h"
 #include "gl/texture.h"
 #include "input_texture.h"
+#include "option_codes.h"
 #include "output_target.h"
 #include "panefill_effect_shaders.h"
 
@@ -53,10 +54,9 @@ protected:
         ASSERT_TRUE(frameClip.create(nullptr, kW, kH, &error)) << error;
         ASSERT_TRUE(out.create(kW, kH, qxhost::OutputFormat::Rgba32F, &error)) << error;
         const std::vector<uint8_t> zeros(kGridW * kGridH, 0);
-        labels.create(kGridW, kGridH, GL_R8, GL_RED, GL_UNSIGNED_BYTE, zeros.data(), false, false,
-                      true);
+        labels.create(kGridW, kGridH, qx::TextureDesc{GL_R8}, zeros.data());
         params.slots.follow3D = false;
-        params.slots.fit = 2;
+        params.slots.fit = kFitStretch;
         setFrameClip([](int, int) { return kOpaqueFrame; });
     }
 
@@ -80,12 +80,7 @@ protected:
             for (int c = 0; c < kGridW; ++c)
                 bytes[r * kGridW + c] = uint8_t(label(c, r));
         }
-        glBindTexture(GL_TEXTURE_2D, labels.id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kGridW, kGridH, GL_RED, GL_UNSIGNED_BYTE,
-                        bytes.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        labels.upload(bytes.data());
     }
 
     // Puts window slot s over the box; with scene set, the frame clip has a hole exactly over the
@@ -194,29 +189,30 @@ TEST_P(CompositingFit, VideoCoordinateAtAKnownOffset) {
 
 // Local coordinates at (+20, +20): wide (0.125, 0.25), tall (1/3, 1/6). Cover scales the
 // shorter side of the video up (k = (1, va/wa) or (wa/va, 1)), contain the longer one down.
-INSTANTIATE_TEST_SUITE_P(CompositingWindows, CompositingFit,
-                         ::testing::Values(FitCase{"wide cover", kWide, 0, 0.625f, 0.625f},
-                                           FitCase{"wide contain", kWide, 1, 0.75f, 0.75f},
-                                           FitCase{"wide stretch", kWide, 2, 0.625f, 0.75f},
-                                           FitCase{"tall cover", kTall, 0, 2.0f / 3, 2.0f / 3},
-                                           FitCase{"tall contain", kTall, 1, 5.0f / 6, 5.0f / 6},
-                                           FitCase{"tall stretch", kTall, 2, 5.0f / 6, 2.0f / 3}));
+INSTANTIATE_TEST_SUITE_P(
+    CompositingWindows, CompositingFit,
+    ::testing::Values(FitCase{"wide cover", kWide, kFitCover, 0.625f, 0.625f},
+                      FitCase{"wide contain", kWide, kFitContain, 0.75f, 0.75f},
+                      FitCase{"wide stretch", kWide, kFitStretch, 0.625f, 0.75f},
+                      FitCase{"tall cover", kTall, kFitCover, 2.0f / 3, 2.0f / 3},
+                      FitCase{"tall contain", kTall, kFitContain, 5.0f / 6, 5.0f / 6},
+                      FitCase{"tall stretch", kTall, kFitStretch, 5.0f / 6, 2.0f / 3}));
 
 TEST_F(CompositingTest, ContainLeavesAnEmptyMarginAndCoverFillsIt) {
     placeWindow(0, kWide);
-    params.slots.fit = 1;
+    params.slots.fit = kFitContain;
     render();
     // 60 pixels right of the centre contain reaches video x 1.25: beyond the video, no fill, so
     // the transparent hole stays transparent.
     expectColourAt(220, 90, {0, 0, 0, 0}, "contain margin");
-    params.slots.fit = 0;
+    params.slots.fit = kFitCover;
     render();
     expectVideoAt(220, 90, 0.875f, 0.5f, "cover");
 }
 
 TEST_F(CompositingTest, OvershootBelowTheLimitIsClampedToTheVideoEdge) {
     placeWindow(0, kWide);
-    params.slots.fit = 0;
+    params.slots.fit = kFitCover;
     struct Case {
         float scale;
         bool filled;
@@ -234,7 +230,7 @@ TEST_F(CompositingTest, OvershootBelowTheLimitIsClampedToTheVideoEdge) {
     }
     // Contain's limit is 0.004: 79 pixels right (local 0.49375) reach 0.99375 at scale 1 and
     // 1.00902 at scale 0.97.
-    params.slots.fit = 1;
+    params.slots.fit = kFitContain;
     params.slots.frames[0].scale = 1;
     aspect = 2; // the wide window's own aspect: contain then shows it edge to edge
     render();
@@ -242,14 +238,14 @@ TEST_F(CompositingTest, OvershootBelowTheLimitIsClampedToTheVideoEdge) {
     params.slots.frames[0].scale = 0.97f;
     render();
     expectColourAt(239, 90, {0, 0, 0, 0}, "contain over 0.009");
-    params.slots.fit = 0;
+    params.slots.fit = kFitCover;
     render();
     expectVideoAt(239, 90, 1.0f, 0.5f, "cover over 0.009 is clamped");
 }
 
 TEST_F(CompositingTest, AcrossFrameShowsTheVideoAtTheOutputPosition) {
     placeWindow(0, kWide);
-    params.mapping = 1;
+    params.mapping = kMappingAcrossFrame;
     params.slots.frames[0].scale = 3; // no effect across the frame
     params.slots.frames[0].x = 0.5f;
     render();
@@ -259,7 +255,7 @@ TEST_F(CompositingTest, AcrossFrameShowsTheVideoAtTheOutputPosition) {
 
 TEST_F(CompositingTest, SplitSourceCellsInReadingOrderAndWrapping) {
     placeWindow(0, kWide);
-    params.mapping = 2;
+    params.mapping = kMappingSplitSource;
     struct Case {
         float source;
         float u, v; // centre of the cell the window shows
@@ -277,7 +273,7 @@ TEST_F(CompositingTest, SplitSourceCellsInReadingOrderAndWrapping) {
 
 TEST_F(CompositingTest, SplitSourceNeverSamplesTheNeighbourCell) {
     placeWindow(0, kWide);
-    params.mapping = 2;
+    params.mapping = kMappingSplitSource;
     params.slots.frames[0].source = 6; // cell 5: second row, second column, u 0.25..0.5
     render();
     // The window's left edge (local x -0.5 + half a pixel) must stay inside the cell.
@@ -347,24 +343,32 @@ TEST_F(CompositingTest, OutsideDecidesUnclaimedHolesAndClearPixels) {
     };
     const auto halfBlack = [](const C&) { return C{0.1f, 0.2f, 0.3f, 0.5f + 0.25f}; };
     const Case cases[] = {
-        {"alpha hole, transparent", 0, kHole, 0, clear},
-        {"alpha hole, video below", 0, kHole, 1, video},
-        {"alpha hole, black", 0, kHole, 2, black},
+        {"alpha hole, transparent", kWindowFromAlpha, kHole, kOutsideTransparent, clear},
+        {"alpha hole, video below", kWindowFromAlpha, kHole, kOutsideVideoBelow, video},
+        {"alpha hole, black", kWindowFromAlpha, kHole, kOutsideBlack, black},
         {"alpha half, transparent",
-         0,
+         kWindowFromAlpha,
          {26, 51, 77, 128},
-         0,
+         kOutsideTransparent,
          [](const C&) {
              return C{0.1f, 0.2f, 0.3f, 0.5f};
          }},
-        {"alpha half, video below", 0, {26, 51, 77, 128}, 1, half},
-        {"alpha half, black", 0, {26, 51, 77, 128}, 2, halfBlack},
-        {"clear non-key pixel, transparent", 1, kHole, 0, clear},
-        {"clear non-key pixel, video below", 1, kHole, 1, video},
-        {"clear non-key pixel, black", 1, kHole, 2, black},
-        {"unclaimed black key, transparent", 1, {0, 0, 0, 255}, 0, clear},
-        {"unclaimed black key, video below", 1, {0, 0, 0, 255}, 1, video},
-        {"unclaimed black key, black", 1, {0, 0, 0, 255}, 2, black},
+        {"alpha half, video below", kWindowFromAlpha, {26, 51, 77, 128}, kOutsideVideoBelow, half},
+        {"alpha half, black", kWindowFromAlpha, {26, 51, 77, 128}, kOutsideBlack, halfBlack},
+        {"clear non-key pixel, transparent", kWindowFromBlack, kHole, kOutsideTransparent, clear},
+        {"clear non-key pixel, video below", kWindowFromBlack, kHole, kOutsideVideoBelow, video},
+        {"clear non-key pixel, black", kWindowFromBlack, kHole, kOutsideBlack, black},
+        {"unclaimed black key, transparent",
+         kWindowFromBlack,
+         {0, 0, 0, 255},
+         kOutsideTransparent,
+         clear},
+        {"unclaimed black key, video below",
+         kWindowFromBlack,
+         {0, 0, 0, 255},
+         kOutsideVideoBelow,
+         video},
+        {"unclaimed black key, black", kWindowFromBlack, {0, 0, 0, 255}, kOutsideBlack, black},
     };
     for (const Case& c : cases) {
         const Rgba8 clip = c.clip;
@@ -379,7 +383,7 @@ TEST_F(CompositingTest, OutsideDecidesUnclaimedHolesAndClearPixels) {
 
 TEST_F(CompositingTest, OutsideDoesNotTouchAClaimedWindow) {
     placeWindow(0, kWide);
-    for (int outside : {0, 1, 2}) {
+    for (int outside : {kOutsideTransparent, kOutsideVideoBelow, kOutsideBlack}) {
         params.outside = outside;
         render();
         expectVideoAt(180, 110, 0.625f, 0.75f, "outside " + std::to_string(outside));
@@ -393,8 +397,9 @@ TEST_F(CompositingTest, KeyedModesReplaceTheKeyColourByTheVideo) {
         int windowFrom;
         Rgba8 key;
     };
-    for (const Case c : {Case{"black", 1, {0, 0, 0, 255}}, Case{"white", 2, {255, 255, 255, 255}},
-                         Case{"green", 3, {0, 255, 0, 255}}}) {
+    for (const Case c : {Case{"black", kWindowFromBlack, {0, 0, 0, 255}},
+                         Case{"white", kWindowFromWhite, {255, 255, 255, 255}},
+                         Case{"green", kWindowFromGreen, {0, 255, 0, 255}}}) {
         placeWindow(0, kWide);
         const Rgba8 key = c.key;
         setFrameClip([key](int x, int y) {
@@ -421,7 +426,7 @@ TEST_F(CompositingTest, RotatedWindowTurnsTheVideo) {
     // around it.
     expectColourAt(235, 130, {0, 0, 0, 0}, "outside the turned box");
     params.slots.followRotation = false;
-    params.slots.fit = 0;
+    params.slots.fit = kFitCover;
     render();
     EXPECT_TRUE(showsVideo(px(235, 130))) << "upright box around the turned window";
 }
@@ -564,7 +569,7 @@ TEST_F(CompositingTest, OpacityFadesAgainstTheLayersBelow) {
 
 TEST_F(CompositingTest, NoWindowsStillFollowsOutsideAndOpacity) {
     setFrameClip([](int x, int) { return x < 100 ? kHole : kOpaqueFrame; });
-    params.outside = 1;
+    params.outside = kOutsideVideoBelow;
     params.opacity = 1;
     const MixUniforms u = uniforms();
     for (int s = 0; s < kWindowSlots; ++s)
@@ -615,13 +620,13 @@ TEST(CompositingVideoAspect, MissingSizesFallBackToTheOutputAspect) {
 
 TEST(CompositingParamsPacking, OptionsAndRoundedGrid) {
     CompositingParams p;
-    p.slots.fit = 1;
-    p.mapping = 2;
-    p.outside = 1;
+    p.slots.fit = kFitContain;
+    p.mapping = kMappingSplitSource;
+    p.outside = kOutsideVideoBelow;
     p.opacity = 0.25f;
     p.splitColumns = 2.5f; // half away from zero: 3
     p.splitRows = 0.4f;    // 0, which the program treats as 1
-    p.windowFrom = 3;
+    p.windowFrom = kWindowFromGreen;
     p.threshold = 0.3f;
     p.showNumbers = true;
     MixUniforms u;
@@ -665,7 +670,7 @@ TEST_F(CompositingTest, ExtremeValuesNeverProduceNaN) {
     const float extremes[] = {-big, -1, 0, 1e-30f, 0.5f, big};
     int round = 0;
     for (const float v : extremes) {
-        for (int mode = 0; mode < 4; ++mode) {
+        for (int mode = kWindowFromAlpha; mode <= kWindowFromGreen; ++mode) {
             params.opacity = v;
             params.windowFrom = mode;
             params.threshold = v;

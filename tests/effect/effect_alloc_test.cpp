@@ -38,7 +38,8 @@ TEST_F(EffectAllocation, SteadyFramesAllocateNothing) {
     PaneFill effect;
     const ffgl::FFGLViewportStruct viewport{0, 0, kW, kH};
     ASSERT_EQ(effect.initGL(&viewport), ffgl::kSuccess);
-    effect.setFloatParameter(10, 1); // "Show Numbers": every path of the compositing pass
+    // Every path of the compositing pass.
+    effect.setFloatParameter(PaneFill::kShowNumbers, 1);
     ffgl::FFGLTextureStruct belowDesc{uint32_t(below.width), uint32_t(below.height),
                                       uint32_t(below.hardwareWidth), uint32_t(below.hardwareHeight),
                                       below.handle};

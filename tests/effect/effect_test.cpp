@@ -1,15 +1,18 @@
 #include "effect_gl_test.h"
 #include "input_texture.h"
+#include "option_codes.h"
 #include "output_target.h"
 #include "pane_fill.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace panefill {
 namespace {
@@ -96,9 +99,6 @@ protected:
     std::unique_ptr<PaneFill> effect;
 };
 
-// Parameter indices as the host numbers them.
-constexpr int kOpacity = 0, kHighDetail = 4, kShowNumbers = 10, kOutside = 13;
-
 TEST_F(EffectTest, FirstCoverageGridIsHandedOnInTheThirdFrame) {
     FixedPoll signalled;
     effect->setFencePoll(&signalled);
@@ -151,7 +151,7 @@ TEST_F(EffectTest, NoReadBackIsUsedWhileTheFencesHaveNotSignalled) {
     FixedPoll late;
     late.answer = GL_TIMEOUT_EXPIRED;
     effect->setFencePoll(&late);
-    set(kOutside, 2);
+    set(PaneFill::kOutside, kOutsideBlack);
     for (int i = 0; i < 6; ++i)
         ASSERT_EQ(process(), ffgl::kSuccess);
     EXPECT_EQ(effect->lastConsumedFrame(), 1u);
@@ -176,7 +176,7 @@ TEST_F(EffectTest, HighDetailResetsTheAnalysis) {
     ASSERT_EQ(activeWindows(), 1);
     EXPECT_EQ(effect->analysisGrid().gridW, 256);
 
-    set(kHighDetail, 1);
+    set(PaneFill::kHighDetail, 1);
     const uint64_t resetFrame = effect->frameCounter();
     ASSERT_EQ(process(), ffgl::kSuccess);
     EXPECT_EQ(effect->analysisGrid().gridW, 480);
@@ -225,7 +225,7 @@ TEST_F(EffectTest, GridSizeFollowsTheViewport) {
     for (const Case& c : cases) {
         const ffgl::FFGLViewportStruct vp{0, 0, c.w, c.h};
         effect->resize(&vp);
-        set(kHighDetail, c.highDetail ? 1.0f : 0.0f);
+        set(PaneFill::kHighDetail, c.highDetail ? 1.0f : 0.0f);
         ASSERT_EQ(process(), ffgl::kSuccess);
         const AnalysisGrid g = effect->analysisGrid();
         EXPECT_EQ(g.gridW, c.gridW) << c.w << " x " << c.h;
@@ -236,7 +236,7 @@ TEST_F(EffectTest, GridSizeFollowsTheViewport) {
 }
 
 TEST_F(EffectTest, OpacityZeroLeavesTheLayersBelow) {
-    set(kOpacity, 0);
+    set(PaneFill::kOpacity, 0);
     ASSERT_EQ(process(), ffgl::kSuccess);
     const std::vector<float> px = out.readRgba32F();
     // The layers below, sampled at the output pixel: red = clamp(256u - 0.5) / 255.
@@ -289,7 +289,7 @@ TEST_F(EffectTest, ReleaseAndRebuild) {
 TEST_F(EffectTest, ExtremeParametersNeverProduceNaN) {
     FixedPoll signalled;
     effect->setFencePoll(&signalled);
-    set(kShowNumbers, 1);
+    set(PaneFill::kShowNumbers, 1);
     // Holes of several kinds, so that windows are found in every mode.
     setClip([](int x, int y) {
         if (inHole(x, y)) return Rgba8{0, 0, 0, 0};
@@ -301,13 +301,13 @@ TEST_F(EffectTest, ExtremeParametersNeverProduceNaN) {
     const float big = 3.0e38f;
     const float extremes[] = {big, -big, 0, 1e-30f, -1, 0.5f};
     for (const float v : extremes) {
-        for (int index = 0; index < 65; ++index) {
+        for (int index = 0; index < int(effect->paramCount()); ++index) {
             // "Window From" and the booleans cycle through their meanings; the rest get v.
-            if (index == 1) continue;
+            if (index == PaneFill::kWindowFrom) continue;
             set(index, v);
         }
-        for (int mode = 0; mode < 4; ++mode) {
-            set(1, float(mode));
+        for (int mode = kWindowFromAlpha; mode <= kWindowFromGreen; ++mode) {
+            set(PaneFill::kWindowFrom, float(mode));
             for (int i = 0; i < 3; ++i)
                 ASSERT_EQ(process(), ffgl::kSuccess);
             const std::vector<float> px = out.readRgba32F();
@@ -316,8 +316,79 @@ TEST_F(EffectTest, ExtremeParametersNeverProduceNaN) {
             EXPECT_EQ(bad, 0) << "every parameter " << v << ", window mode " << mode;
         }
     }
-    EXPECT_NE(effect->setFloatParameter(2, std::nanf("")), ffgl::kSuccess)
+    EXPECT_NE(effect->setFloatParameter(PaneFill::kThreshold, std::nanf("")), ffgl::kSuccess)
         << "the host cannot send NaN at all";
+}
+
+// The names the code and the tests use for parameter indexes and option codes, against the
+// table the host reads.
+TEST(EffectParameters, NamedIndexesAndOptionCodesAreTheHostTable) {
+    const PaneFill effect;
+    const std::pair<int, const char*> named[] = {
+        {PaneFill::kOpacity, "Opacity"},
+        {PaneFill::kWindowFrom, "Window From"},
+        {PaneFill::kThreshold, "Threshold"},
+        {PaneFill::kMinArea, "Min Area"},
+        {PaneFill::kHighDetail, "High Detail"},
+        {PaneFill::kStability, "Stability"},
+        {PaneFill::kFollowRotation, "Follow Rotation"},
+        {PaneFill::kFollow3D, "3D Follow"},
+        {PaneFill::kEdgeWindows, "Edge Windows"},
+        {PaneFill::kResetIds, "Reset IDs"},
+        {PaneFill::kShowNumbers, "Show Numbers"},
+        {PaneFill::kFit, "Fit"},
+        {PaneFill::kMapping, "Mapping"},
+        {PaneFill::kOutside, "Outside"},
+        {PaneFill::kAllScale, "All Scale"},
+        {PaneFill::kSplitColumns, "Split Columns"},
+        {PaneFill::kSplitRows, "Split Rows"},
+    };
+    const auto nameAt = [&effect](int index) {
+        const auto* p = effect.param(uint32_t(index));
+        return p ? p->name : std::string("(none)");
+    };
+    for (const auto& [index, name] : named)
+        EXPECT_EQ(nameAt(index), name) << "index " << index;
+    for (int s = 0; s < kWindowSlots; ++s) {
+        const std::string frame = "Frame " + std::to_string(s + 1);
+        EXPECT_EQ(nameAt(PaneFill::frameParam(s, PaneFill::kFrameScale)), frame + " Scale");
+        EXPECT_EQ(nameAt(PaneFill::frameParam(s, PaneFill::kFrameX)), frame + " X");
+        EXPECT_EQ(nameAt(PaneFill::frameParam(s, PaneFill::kFrameY)), frame + " Y");
+        EXPECT_EQ(nameAt(PaneFill::frameParam(s, PaneFill::kFrameSource)), frame + " Source");
+    }
+    EXPECT_EQ(effect.paramCount(),
+              uint32_t(PaneFill::frameParam(kWindowSlots, PaneFill::kFrameScale)));
+
+    struct Option {
+        int index;
+        int code;
+        const char* label;
+    };
+    const Option options[] = {
+        {PaneFill::kWindowFrom, kWindowFromAlpha, "Alpha"},
+        {PaneFill::kWindowFrom, kWindowFromBlack, "Black"},
+        {PaneFill::kWindowFrom, kWindowFromWhite, "White"},
+        {PaneFill::kWindowFrom, kWindowFromGreen, "Green"},
+        {PaneFill::kFit, kFitCover, "Cover"},
+        {PaneFill::kFit, kFitContain, "Contain"},
+        {PaneFill::kFit, kFitStretch, "Stretch"},
+        {PaneFill::kMapping, kMappingEachWindow, "Each Window"},
+        {PaneFill::kMapping, kMappingAcrossFrame, "Across Frame"},
+        {PaneFill::kMapping, kMappingSplitSource, "Split Source"},
+        {PaneFill::kOutside, kOutsideTransparent, "Transparent"},
+        {PaneFill::kOutside, kOutsideVideoBelow, "Video Below"},
+        {PaneFill::kOutside, kOutsideBlack, "Black"},
+    };
+    std::map<int, size_t> listed;
+    for (const Option& o : options) {
+        ++listed[o.index];
+        const auto& elements = effect.param(uint32_t(o.index))->elements;
+        ASSERT_LT(size_t(o.code), elements.size()) << o.label;
+        EXPECT_EQ(elements[size_t(o.code)].name, o.label);
+        EXPECT_EQ(elements[size_t(o.code)].value, float(o.code)) << o.label;
+    }
+    for (const auto& [index, count] : listed)
+        EXPECT_EQ(effect.param(uint32_t(index))->elements.size(), count) << nameAt(index);
 }
 
 // The frame path never waits for the GPU: no finish, no read into client memory, and fences are

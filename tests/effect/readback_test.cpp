@@ -3,10 +3,18 @@
 #include "gl/render_target.h"
 
 #include <map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace panefill {
 namespace {
+
+// A copy of the ring would delete the same buffers and fences twice; a move hands them over.
+static_assert(!std::is_copy_constructible_v<CoverageReadback> &&
+              !std::is_copy_assignable_v<CoverageReadback> &&
+              std::is_nothrow_move_constructible_v<CoverageReadback> &&
+              std::is_nothrow_move_assignable_v<CoverageReadback>);
 
 // Fence answers decided by the test, per frame of the read-back; every poll is recorded.
 class ScriptedPoll : public FencePoll {
@@ -191,6 +199,30 @@ TEST_F(ReadbackTest, ReleaseIsSafeTwiceAndDeletesFences) {
     ring.release();
     EXPECT_FALSE(glIsSync(poll.fences[1]));
     ring.release();
+}
+
+// The ring is moved out and back in, and each emptied ring released: had a move copied the
+// buffers or fences, those releases would delete the read-backs still in flight.
+TEST_F(ReadbackTest, AMovedRingKeepsItsReadBacksInFlightAndTheEmptiedOneReleasesNothing) {
+    poll.fallback = GL_TIMEOUT_EXPIRED;
+    EXPECT_EQ(frame(1), 0u);
+    EXPECT_EQ(frame(2), 0u);
+    ASSERT_EQ(poll.fences.count(1), 1u);
+
+    CoverageReadback moved(std::move(ring));
+    ring.release();
+    EXPECT_EQ(ring.lastConsumed(), 0u);
+    ring = std::move(moved);
+    moved.release();
+    EXPECT_TRUE(glIsSync(poll.fences[1])) << "frame 1's fence survives";
+
+    poll.fallback = GL_ALREADY_SIGNALED;
+    poll.polled.clear();
+    EXPECT_EQ(frame(3), 2u) << "frame 2's read-back, issued before the moves, is collected";
+    EXPECT_EQ(gridFrame(), 2);
+    EXPECT_EQ(poll.polled, (std::vector<uint64_t>{2})) << "the fence poll moved with the ring";
+    EXPECT_EQ(frame(4), 3u);
+    EXPECT_EQ(gridFrame(), 3);
 }
 
 } // namespace

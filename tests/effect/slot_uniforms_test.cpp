@@ -1,3 +1,4 @@
+#include "option_codes.h"
 #include "slot_uniforms.h"
 
 #include <cmath>
@@ -85,8 +86,9 @@ TEST(SlotUniforms, UprightBoxWithoutFollowRotation) {
         float bx, by;
     };
     const float c30 = float(std::cos(kPi / 6)), s30 = 0.5f;
-    for (const Case c : {Case{0, 40 * c30 + 20 * s30, 40 * s30 + 20 * c30}, Case{1, 40, 20},
-                         Case{2, 40 * c30 + 20 * s30, 40 * s30 + 20 * c30}}) {
+    for (const Case c :
+         {Case{kFitCover, 40 * c30 + 20 * s30, 40 * s30 + 20 * c30}, Case{kFitContain, 40, 20},
+          Case{kFitStretch, 40 * c30 + 20 * s30, 40 * s30 + 20 * c30}}) {
         s.fit = c.fit;
         packSlotUniforms(slots, 1, 180, s, u);
         EXPECT_FLOAT_EQ(u.c[0][2], 1) << "fit " << c.fit;

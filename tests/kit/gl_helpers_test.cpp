@@ -12,6 +12,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using namespace kittest;
@@ -34,6 +36,44 @@ uniform float uY;
 out vec4 fragColor;
 void main() { fragColor = vec4(uY); }
 )";
+
+// A copy of a wrapper would delete the same GL name twice; a move hands it over.
+template <typename T>
+constexpr bool kMoveOnly =
+    !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+    std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
+static_assert(kMoveOnly<qx::Texture>);
+static_assert(kMoveOnly<qx::RenderTarget>);
+static_assert(kMoveOnly<qx::Program>);
+static_assert(kMoveOnly<qx::FullscreenTriangle>);
+
+// A 2 × 2 picture: red bottom-left, green bottom-right, blue top-left, white top-right.
+const uint8_t kCorners[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+
+// Draws source with the copy program (qx_copy.glsl) in the given mode over the whole 4 × 4
+// target and reads the target back.
+std::vector<uint8_t> drawCopy(qx::Program& copy, const qx::Texture& source,
+                              const qx::RenderTarget& target,
+                              const qx::FullscreenTriangle& triangle, float mode) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, 4, 4);
+    glUseProgram(copy.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, source.id);
+    glUniform1i(copy.uniform("uTex"), 0);
+    glUniform2f(copy.uniform("uMaxUV"), 1.0f, 1.0f);
+    glUniform1f(copy.uniform("uMode"), mode);
+    triangle.draw();
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    qx::resetGLState(0, 0, 0, 4, 4, 0);
+    return pixels;
+}
+
+std::array<int, 4> pixelAt(const std::vector<uint8_t>& p, int x, int y) {
+    const uint8_t* px = &p[(y * 4 + x) * 4];
+    return std::array<int, 4>{px[0], px[1], px[2], px[3]};
+}
 
 class GLHelpers : public testsupport::ModuleGlTest {
 protected:
@@ -205,10 +245,13 @@ TEST_F(GLHelpers, EnsureKeepsAMatchingTargetAndRenewsOnAnyChange) {
 
 TEST_F(GLHelpers, TextureCreateKeepsItsNameAndReplacesStorage) {
     qx::Texture texture;
-    texture.create(4, 4, GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr, false, false, true);
+    texture.create(4, 4, qx::TextureDesc{GL_R8}, nullptr);
     const GLuint name = texture.id;
     const std::vector<uint8_t> bytes(7 * 3, 9);
-    texture.create(7, 3, GL_R8, GL_RED, GL_UNSIGNED_BYTE, bytes.data(), true, false, false);
+    qx::TextureDesc repeating{GL_R8};
+    repeating.linear = true;
+    repeating.clampToEdge = false;
+    texture.create(7, 3, repeating, bytes.data());
     EXPECT_EQ(texture.id, name);
     EXPECT_EQ(textureWidth(name), 7);
     GLint wrap = 0;
@@ -263,10 +306,8 @@ TEST(TextureMaxUV, UsedPartOfAHostTexture) {
 }
 
 TEST_F(GLHelpers, FullscreenTriangleCoversTheViewportWithUVFromTheBottomLeft) {
-    // A 2 × 2 picture: red bottom-left, green bottom-right, blue top-left, white top-right.
-    const uint8_t picture[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     qx::Texture source;
-    source.create(2, 2, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, picture, false, false, true);
+    source.create(2, 2, qx::TextureDesc{}, kCorners);
     qx::RenderTarget target;
     ASSERT_TRUE(target.ensure(4, 4, GL_RGBA8, false));
     ASSERT_TRUE(program.build(qx::fullscreenVertexSource(),
@@ -274,37 +315,119 @@ TEST_F(GLHelpers, FullscreenTriangleCoversTheViewportWithUVFromTheBottomLeft) {
     qx::FullscreenTriangle triangle;
     triangle.create();
 
-    auto drawMode = [&](float mode) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        glViewport(0, 0, 4, 4);
-        glUseProgram(program.id());
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, source.id);
-        glUniform1i(program.uniform("uTex"), 0);
-        glUniform2f(program.uniform("uMaxUV"), 1.0f, 1.0f);
-        glUniform1f(program.uniform("uMode"), mode);
-        triangle.draw();
-        std::vector<uint8_t> pixels(4 * 4 * 4);
-        glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        qx::resetGLState(0, 0, 0, 4, 4, 0);
-        return pixels;
-    };
-    auto at = [](const std::vector<uint8_t>& p, int x, int y) {
-        const uint8_t* px = &p[(y * 4 + x) * 4];
-        return std::array<int, 4>{px[0], px[1], px[2], px[3]};
-    };
-    const auto copy = drawMode(0.0f);
-    EXPECT_EQ(at(copy, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
-    EXPECT_EQ(at(copy, 3, 0), (std::array<int, 4>{0, 255, 0, 255}));
-    EXPECT_EQ(at(copy, 0, 3), (std::array<int, 4>{0, 0, 255, 255}));
-    EXPECT_EQ(at(copy, 3, 3), (std::array<int, 4>{255, 255, 255, 255}));
-    EXPECT_EQ(at(drawMode(1.0f), 2, 2), (std::array<int, 4>{0, 0, 0, 0}));
-    EXPECT_EQ(at(drawMode(2.0f), 1, 1), (std::array<int, 4>{0, 0, 0, 255}));
+    const auto copy = drawCopy(program, source, target, triangle, 0.0f);
+    EXPECT_EQ(pixelAt(copy, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(copy, 3, 0), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixelAt(copy, 0, 3), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixelAt(copy, 3, 3), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(drawCopy(program, source, target, triangle, 1.0f), 2, 2),
+              (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(pixelAt(drawCopy(program, source, target, triangle, 2.0f), 1, 1),
+              (std::array<int, 4>{0, 0, 0, 255}));
 
     triangle.release();
     EXPECT_EQ(triangle.vertexArray, 0u);
     target.release();
     source.release();
+}
+
+// Each wrapper is moved, by construction or by assignment, and the emptied source released: had
+// the move copied the name, that release would delete what the new holder draws with.
+TEST_F(GLHelpers, AMovedFromWrapperReleasesNothingAndTheNewHolderStillDraws) {
+    qx::Texture firstSource;
+    firstSource.create(2, 2, qx::TextureDesc{}, kCorners);
+    qx::RenderTarget firstTarget;
+    ASSERT_TRUE(firstTarget.ensure(4, 4, GL_RGBA8, false));
+    qx::Program firstCopy;
+    ASSERT_TRUE(firstCopy.build(qx::fullscreenVertexSource(),
+                                qx::fragmentSource(qx::shaders::qx_copy, false), "copy"));
+    qx::FullscreenTriangle firstTriangle;
+    firstTriangle.create();
+    drawCopy(firstCopy, firstSource, firstTarget, firstTriangle, 0.0f);
+
+    qx::Texture source(std::move(firstSource));
+    qx::RenderTarget target;
+    target = std::move(firstTarget);
+    qx::Program copy(std::move(firstCopy));
+    qx::FullscreenTriangle triangle;
+    triangle = std::move(firstTriangle);
+
+    EXPECT_EQ(firstSource.id, 0u);
+    EXPECT_EQ(firstSource.width, 0);
+    EXPECT_EQ(firstTarget.framebuffer, 0u);
+    EXPECT_EQ(firstTarget.colour.id, 0u);
+    EXPECT_EQ(firstCopy.id(), 0u);
+    EXPECT_EQ(firstCopy.poll(), qx::Program::State::Empty);
+    EXPECT_EQ(firstTriangle.vertexArray, 0u);
+    firstSource.release();
+    firstTarget.release();
+    firstCopy.release();
+    firstTriangle.release();
+
+    EXPECT_TRUE(glIsTexture(source.id));
+    EXPECT_TRUE(glIsFramebuffer(target.framebuffer));
+    EXPECT_TRUE(glIsTexture(target.colour.id));
+    EXPECT_TRUE(glIsProgram(copy.id()));
+    EXPECT_EQ(copy.poll(), qx::Program::State::Ready);
+    EXPECT_TRUE(glIsVertexArray(triangle.vertexArray));
+    const auto pixels = drawCopy(copy, source, target, triangle, 0.0f);
+    EXPECT_EQ(pixelAt(pixels, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixelAt(pixels, 3, 3), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // A holder that already owns an object gives it up when another is moved in.
+    qx::Texture held;
+    held.create(1, 1, qx::TextureDesc{}, kCorners);
+    const GLuint heldName = held.id, sourceName = source.id;
+    held = std::move(source);
+    EXPECT_FALSE(glIsTexture(heldName));
+    EXPECT_EQ(held.id, sourceName);
+
+    held.release();
+    target.release();
+    copy.release();
+    triangle.release();
+    EXPECT_FALSE(glIsTexture(sourceName));
+}
+
+// The label picture's rows are 7 bytes, no multiple of the default unpack alignment of 4.
+TEST_F(GLHelpers, UploadReplacesEveryTexelAndRemakesTheMipmaps) {
+    std::vector<uint8_t> bytes(7 * 3);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(10 * i + 1);
+    qx::Texture labels;
+    labels.create(7, 3, qx::TextureDesc{GL_R8}, nullptr);
+    labels.upload(bytes.data());
+    std::vector<uint8_t> read(bytes.size(), 0);
+    glBindTexture(GL_TEXTURE_2D, labels.id);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, read.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(read, bytes);
+
+    qx::TextureDesc mipmapped;
+    mipmapped.mipmaps = true;
+    qx::Texture picture;
+    const std::vector<uint8_t> black(2 * 2 * 4, 0), white(2 * 2 * 4, 255);
+    picture.create(2, 2, mipmapped, black.data());
+    picture.upload(white.data());
+    std::array<uint8_t, 4> level1{};
+    glBindTexture(GL_TEXTURE_2D, picture.id);
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(level1, (std::array<uint8_t, 4>{255, 255, 255, 255}))
+        << "the 1 × 1 level is made from the new texels";
+
+    qx::Texture none;
+    none.upload(white.data());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "an empty texture uploads nothing";
+
+    labels.release();
+    picture.release();
 }
 
 } // namespace
