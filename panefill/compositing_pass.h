@@ -15,11 +15,11 @@ namespace panefill {
 // The parameter values the compositing pass reads, as the effect interprets them.
 struct CompositingParams {
     float opacity = 1;
-    int windowFrom = 0; // 0 alpha, 1 black, 2 white, 3 green
+    int windowFrom = kWindowFromAlpha; // a WindowFrom code
     float threshold = 0.5f;
     bool showNumbers = false;
-    int mapping = 0; // 0 each window, 1 across frame, 2 split source
-    int outside = 0; // 0 transparent, 1 video below, 2 black
+    int mapping = kMappingEachWindow;  // a Mapping code
+    int outside = kOutsideTransparent; // an Outside code
     float splitColumns = 4;
     float splitRows = 3;
     SlotPackSettings slots; // fit, rotation and 3D follow, scales, shifts and source cells

@@ -11,10 +11,10 @@ namespace panefill {
 
 MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch) {
     MixVariantKey key;
-    key.windowFrom = std::clamp(params.windowFrom, 0, 3);
-    key.fit = std::clamp(params.slots.fit, 0, 2);
-    key.mapping = std::clamp(params.mapping, 0, 2);
-    key.outside = std::clamp(params.outside, 0, 2);
+    key.windowFrom = std::clamp(params.windowFrom, int(kWindowFromAlpha), int(kWindowFromGreen));
+    key.fit = std::clamp(params.slots.fit, int(kFitCover), int(kFitStretch));
+    key.mapping = std::clamp(params.mapping, int(kMappingEachWindow), int(kMappingSplitSource));
+    key.outside = std::clamp(params.outside, int(kOutsideTransparent), int(kOutsideBlack));
     key.numbers = params.showNumbers;
     key.centreFetch = centreFetch;
     return key;
@@ -52,11 +52,17 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
 }
 
 MixPrograms MixVariants::programs(const MixVariantKey& key) {
-    const int base = (key.windowFrom * 3 + key.outside) * 2 + key.centreFetch;
-    const int window =
-        ((((key.windowFrom * 3 + key.fit) * 3 + key.mapping) * 3 + key.outside) * 2 + key.numbers) *
-            2 +
-        key.centreFetch;
+    const int outsides = int(std::size(kOutsideLabels));
+    const int base = (key.windowFrom * outsides + key.outside) * 2 + key.centreFetch;
+    const int window = ((((key.windowFrom * int(std::size(kFitLabels)) + key.fit) *
+                              int(std::size(kMappingLabels)) +
+                          key.mapping) *
+                             outsides +
+                         key.outside) *
+                            2 +
+                        key.numbers) *
+                           2 +
+                       key.centreFetch;
     return {&base_[size_t(base)], &window_[size_t(window)], &claimed_[size_t(window)]};
 }
 

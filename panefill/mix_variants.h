@@ -8,18 +8,20 @@
 #include "compositing_pass.h"
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
+#include "option_codes.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 
 namespace panefill {
 
 // The settings compiled into a specialised program.
 struct MixVariantKey {
-    int windowFrom = 0; // 0 alpha, 1 black, 2 white, 3 green
-    int fit = 0;        // 0 cover, 1 contain, 2 stretch
-    int mapping = 0;    // 0 each window, 1 across frame, 2 split source
-    int outside = 0;    // 0 transparent, 1 video below, 2 black
+    int windowFrom = kWindowFromAlpha; // a WindowFrom code
+    int fit = kFitCover;               // a Fit code
+    int mapping = kMappingEachWindow;  // a Mapping code
+    int outside = kOutsideTransparent; // an Outside code
     bool numbers = false;
     bool centreFetch = false; // see centreFetchExact
 };
@@ -63,9 +65,14 @@ private:
 
     // Base programs by window mode, outside and centre fetch; window and claimed programs by
     // every field of the key.
-    std::array<qx::Program, 4 * 3 * 2> base_;
-    std::array<qx::Program, 4 * 3 * 3 * 3 * 2 * 2> window_;
-    std::array<qx::Program, 4 * 3 * 3 * 3 * 2 * 2> claimed_;
+    static constexpr size_t kBaseKeys =
+        std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2;
+    static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
+                                          std::size(kMappingLabels) * std::size(kOutsideLabels) *
+                                          2 * 2;
+    std::array<qx::Program, kBaseKeys> base_;
+    std::array<qx::Program, kWindowKeys> window_;
+    std::array<qx::Program, kWindowKeys> claimed_;
 };
 
 } // namespace panefill

@@ -2,6 +2,7 @@
 // being drawn and turned into the y-up pixel frame of the compositing program. Pure C++, no GL.
 #pragma once
 
+#include "option_codes.h"
 #include "windows/window_track.h"
 
 #include <array>
@@ -32,7 +33,7 @@ struct FrameParams {
 struct SlotPackSettings {
     bool followRotation = true;
     bool follow3D = true; // 3D Follow in effect: "Follow Rotation" and "3D Follow" both on
-    int fit = 0;          // 0 cover, 1 contain, 2 stretch
+    int fit = kFitCover;  // a Fit code
     float allScale = 1;
     std::array<FrameParams, kWindowSlots> frames{};
 };
