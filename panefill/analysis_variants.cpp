@@ -11,35 +11,43 @@ namespace panefill {
 
 namespace {
 
-void start(qx::Program& program, int windowFrom) {
+void start(qx::Program& program, int windowFrom, bool gather) {
+    std::string definitions = "#define PF_MODE " + std::to_string(windowFrom) + "\n";
+    if (gather) definitions += "#define PF_GATHER\n";
     program.start(qx::fullscreenVertexSource(),
-                  qx::fragmentSource(shaders::panefill_analyze, true,
-                                     "#define PF_MODE " + std::to_string(windowFrom) + "\n"),
-                  "panefill-analyze-mode");
+                  qx::fragmentSource(shaders::panefill_analyze, true, definitions),
+                  gather ? "panefill-analyze-gather" : "panefill-analyze-mode");
 }
 
 } // namespace
 
-bool AnalysisVariants::prepare(int windowFrom, const qx::FullscreenTriangle& triangle) {
+// The shortcut exists for the alpha mode only, so other modes ignore gather.
+qx::Program& AnalysisVariants::program(int& windowFrom, bool& gather) {
     windowFrom = std::clamp(windowFrom, int(kWindowFromAlpha), int(kWindowFromGreen));
-    qx::Program& program = modes_[size_t(windowFrom)];
-    start(program, windowFrom);
-    if (program.poll() != qx::Program::State::Ready) return false;
+    gather = gather && windowFrom == kWindowFromAlpha;
+    return gather ? alphaGather_ : modes_[size_t(windowFrom)];
+}
 
-    drawOnce(program, triangle, 1);
+bool AnalysisVariants::prepare(int windowFrom, bool gather,
+                               const qx::FullscreenTriangle& triangle) {
+    qx::Program& p = program(windowFrom, gather);
+    start(p, windowFrom, gather);
+    if (p.poll() != qx::Program::State::Ready) return false;
+
+    drawOnce(p, triangle, 1);
     return true;
 }
 
-qx::Program* AnalysisVariants::find(int windowFrom) {
-    windowFrom = std::clamp(windowFrom, int(kWindowFromAlpha), int(kWindowFromGreen));
-    qx::Program& program = modes_[size_t(windowFrom)];
-    if (program.poll() == qx::Program::State::Empty) start(program, windowFrom);
-    return program.poll() == qx::Program::State::Ready ? &program : nullptr;
+qx::Program* AnalysisVariants::find(int windowFrom, bool gather) {
+    qx::Program& p = program(windowFrom, gather);
+    if (p.poll() == qx::Program::State::Empty) start(p, windowFrom, gather);
+    return p.poll() == qx::Program::State::Ready ? &p : nullptr;
 }
 
 void AnalysisVariants::release() {
     for (qx::Program& p : modes_)
         p.release();
+    alphaGather_.release();
 }
 
 } // namespace panefill

@@ -1,5 +1,6 @@
 // The analysis program specialised on the window mode, which compiles the other modes' loops
-// away; it measures the same bytes as the general program.
+// away, and in alpha mode on whether cells of one alpha may skip their taps (gatherExact); it
+// measures the same bytes as the general program.
 #pragma once
 
 #include "gl/fullscreen_triangle.h"
@@ -18,17 +19,20 @@ public:
     // driver that generates code at a program's first draw does it now. Returns whether
     // it was built; a failure is logged with the program's name. Leaves framebuffer 0 bound, no
     // program in use and texture unit 0 empty and active.
-    bool prepare(int windowFrom, const qx::FullscreenTriangle& triangle);
+    bool prepare(int windowFrom, bool gather, const qx::FullscreenTriangle& triangle);
 
     // The program of the mode when it is ready to draw, else null (the caller draws with the
     // general program). Starts building it when not yet started and never waits where the
     // driver compiles in the background.
-    qx::Program* find(int windowFrom);
+    qx::Program* find(int windowFrom, bool gather);
 
     void release();
 
 private:
+    qx::Program& program(int& windowFrom, bool& gather);
+
     std::array<qx::Program, kWindowFromGreen + 1> modes_;
+    qx::Program alphaGather_;
 };
 
 } // namespace panefill

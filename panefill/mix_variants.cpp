@@ -20,24 +20,6 @@ MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch) {
     return key;
 }
 
-bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH) {
-    if (int(picture.Width) != outW || int(picture.Height) != outH ||
-        picture.HardwareWidth != picture.Width || picture.HardwareHeight != picture.Height) {
-        return false;
-    }
-    GLint sampler = 0;
-    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
-    if (sampler != 0) return false;
-    glBindTexture(GL_TEXTURE_2D, picture.Handle);
-    GLint format = 0, minFilter = 0, magFilter = 0, baseLevel = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &baseLevel);
-    const auto plain = [](GLint filter) { return filter == GL_LINEAR || filter == GL_NEAREST; };
-    return format == GL_RGBA8 && plain(minFilter) && plain(magFilter) && baseLevel == 0;
-}
-
 std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
                         "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";

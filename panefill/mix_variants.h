@@ -9,6 +9,7 @@
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
 #include "option_codes.h"
+#include "texture_reads.h"
 
 #include <array>
 #include <iterator>
@@ -29,12 +30,6 @@ struct MixVariantKey {
 // The key of the parameter values; values outside the lists are limited to them, as the
 // options are.
 MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch);
-
-// Whether reading a host picture's texel at each pixel gives exactly what the filtered sample at
-// the pixel's centre gives: the picture is RGBA8, its used and allocated sizes are the output's,
-// no sampler object overrides the texture's own filters and neither filter reads mipmaps. Binds
-// the texture to the active unit to ask GL.
-bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH);
 
 // The three parts the compositing pass is drawn in.
 enum class MixPart { Base, Window, Claimed };

@@ -25,7 +25,10 @@ bool PaneFill::initEffectGL() {
     if (built) {
         drawOnce(analyzeProgram_, fullscreenTriangle, 1);
         drawOnce(mixProgram_, fullscreenTriangle, 3);
-        analyzeVariants_.prepare(optionIndex(kWindowFrom), fullscreenTriangle);
+        // Host pictures are nearly always plain 8-bit ones, so the alpha mode's shortcut is
+        // made ready too.
+        analyzeVariants_.prepare(optionIndex(kWindowFrom), false, fullscreenTriangle);
+        analyzeVariants_.prepare(optionIndex(kWindowFrom), true, fullscreenTriangle);
         mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
     }
     readback_.create();
@@ -73,7 +76,9 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         in.srcUV = qx::textureMaxUV(frameClip);
         in.windowFrom = optionIndex(kWindowFrom);
         in.threshold = paramValues[kThreshold];
-        qx::Program* analyze = analyzeVariants_.find(in.windowFrom);
+        glActiveTexture(GL_TEXTURE0);
+        const bool gather = gatherExact(*frameClip, grid_.gridW, grid_.gridH);
+        qx::Program* analyze = analyzeVariants_.find(in.windowFrom, gather);
         drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
         readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
     }

@@ -2,7 +2,9 @@
 // of the frame clip.
 
 // A program specialised on the window mode defines PF_MODE, so that the other modes' loops are
-// compiled away; without it the mode comes from uDet.
+// compiled away; without it the mode comes from uDet. PF_GATHER (alpha mode only) lets a cell
+// whose taps can only read texels of one alpha skip the taps: for an 8-bit picture that no
+// mipmap serves, each tap then returns that alpha.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -33,6 +35,26 @@ vec4 tap(vec2 t) {
     return texture(uSrc, clamp(t, 0.0, 1.0) * uSrcUV);
 }
 
+#ifdef PF_GATHER
+// Whether every texel that taps at picture coordinates from lo to hi can read has the same alpha,
+// and that alpha. A filtered tap reads the 2 × 2 texels from floor(c · size - 0.5); the range is
+// widened by 1/64 of a texel, far beyond the sampler's sub-texel rounding, and gathered 2 × 2
+// texels at a time, with the picture's own wrap modes, as the taps read them.
+bool sameAlpha(vec2 lo, vec2 hi, out float alpha) {
+    vec2 size = vec2(textureSize(uSrc, 0));
+    ivec2 a = ivec2(floor(lo * size - 0.5 - 1.0 / 64.0));
+    ivec2 b = ivec2(floor(hi * size - 0.5 + 1.0 / 64.0)) + 1;
+    alpha = textureGather(uSrc, (vec2(a) + 1.0) / size, 3).x;
+    bool same = true;
+    for (int y = a.y; y <= b.y; y += 2) {
+        for (int x = a.x; x <= b.x; x += 2) {
+            same = same && all(equal(textureGather(uSrc, (vec2(x, y) + 1.0) / size, 3), vec4(alpha)));
+        }
+    }
+    return same;
+}
+#endif
+
 void main() {
     // 6 × 6 taps at 1/12, 3/12, ..., 11/12 of the cell in each direction; the mode is chosen
     // once per cell rather than per tap.
@@ -44,11 +66,30 @@ void main() {
     if (m == kWindowFromAlpha) {
         float e0 = th - 0.04;
         float scale = bandScale(e0, th + 0.04);
+#ifdef PF_GATHER
+        // The taps' sum when they all return one alpha: its weight added 36 times, in the order
+        // the taps add theirs. Otherwise the same taps as one loop, which a group of cells that
+        // all took the shortcut leaves after a single pass.
+        int taps = 36;
+        float alpha;
+        if (sameAlpha(clamp(first, 0.0, 1.0) * uSrcUV, clamp(first + 5.0 * step6, 0.0, 1.0) * uSrcUV,
+                      alpha)) {
+            float weight = 1.0 - band(e0, scale, alpha);
+            for (int k = 0; k < 36; ++k) {
+                sum += weight;
+            }
+            taps = 0;
+        }
+        for (int k = 0; k < taps; ++k) {
+            sum += 1.0 - band(e0, scale, tap(first + vec2(k % 6, k / 6) * step6).a);
+        }
+#else
         for (int j = 0; j < 6; ++j) {
             for (int i = 0; i < 6; ++i) {
                 sum += 1.0 - band(e0, scale, tap(first + vec2(i, j) * step6).a);
             }
         }
+#endif
     } else if (m == kWindowFromBlack || m == kWindowFromWhite) {
         // Black: 1 - smoothstep(0.5 th, 0.7 th, luma);
         // white: smoothstep(1 - 0.7 th, 1 - 0.5 th, luma).

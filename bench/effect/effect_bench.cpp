@@ -134,7 +134,8 @@ struct Scene {
             return fail("effect programs failed to build");
         }
         generalBuildMs = msSince(t0);
-        if (!analyzeModes.prepare(0, triangle)) return fail("analysis program failed to build");
+        if (!analyzeModes.prepare(panefill::kWindowFromAlpha, true, triangle))
+            return fail("analysis program failed to build");
         const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
         measurePrograms();
@@ -319,7 +320,7 @@ void BM_PassesThenCopy(benchmark::State& state) {
     setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
 
-    qx::Program* analyzeMode = s->analyzeModes.find(0);
+    qx::Program* analyzeMode = s->analyzeModes.find(panefill::kWindowFromAlpha, true);
     double seconds[5] = {};
     const auto timed = [&seconds](int k, const auto& draw) {
         const auto t0 = Clock::now();

@@ -1,5 +1,6 @@
-// The analysis program specialised on the window mode against the general program: the coverage
-// bytes must be the same in every case.
+// The analysis program specialised on the window mode, and in alpha mode the one whose cells of
+// one alpha skip their taps, against the general program: the coverage bytes must be the same in
+// every case.
 #include "analysis_pass.h"
 #include "analysis_variants.h"
 #include "effect_gl_test.h"
@@ -7,6 +8,7 @@
 #include "input_texture.h"
 #include "option_codes.h"
 #include "panefill_effect_shaders.h"
+#include "texture_reads.h"
 
 #include <cmath>
 #include <string>
@@ -24,6 +26,10 @@ struct AnalysisCase {
     int clipW, clipH;
     int gridW, gridH;
     int hardwareW = 0, hardwareH = 0; // a larger texture of which the clip is the lower-left part
+    bool stripes = true;              // rows and columns of other alphas through every area
+    GLint wrap = GL_CLAMP_TO_EDGE;
+    GLint filter = GL_LINEAR;
+    bool gathers = true; // whether gatherExact allows the shortcut for this picture
 };
 
 class AnalysisIdentity : public test::EffectGlTest,
@@ -57,7 +63,7 @@ protected:
 
 // Soft-edged rings of every key colour and of holes over a frame with a gradient, with rows of
 // half transparent and nearly clear pixels: every mode finds windows, edges and non-windows.
-Rgba8 clipPixel(int x, int y, int w, int h) {
+Rgba8 clipPixel(int x, int y, int w, int h, bool stripes) {
     const double dx = x - 0.5 * w, dy = y - 0.5 * h;
     const double r = std::sqrt(dx * dx + dy * dy) / std::min(w, h);
     const int ring = int(r * 10);
@@ -68,8 +74,9 @@ Rgba8 clipPixel(int x, int y, int w, int h) {
     Rgba8 p;
     for (int k = 0; k < 4; ++k)
         p[k] = uint8_t(std::lround(key[k] + (frame[k] - key[k]) * soft));
-    if (y % 13 == 0) return Rgba8{uint8_t(p[0] / 2), uint8_t(p[1] / 2), uint8_t(p[2] / 2), 128};
-    if (x % 11 == 0) return Rgba8{1, 2, 1, 4};
+    if (stripes && y % 13 == 0)
+        return Rgba8{uint8_t(p[0] / 2), uint8_t(p[1] / 2), uint8_t(p[2] / 2), 128};
+    if (stripes && x % 11 == 0) return Rgba8{1, 2, 1, 4};
     return p;
 }
 
@@ -82,10 +89,16 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
     triangle.create();
     ASSERT_TRUE(target.ensure(c.gridW, c.gridH, GL_RGBA8, false));
     std::string error;
-    const std::vector<uint8_t> pixels =
-        picture(c.clipW, c.clipH, [&](int x, int y) { return clipPixel(x, y, c.clipW, c.clipH); });
+    const std::vector<uint8_t> pixels = picture(c.clipW, c.clipH, [&](int x, int y) {
+        return clipPixel(x, y, c.clipW, c.clipH, c.stripes);
+    });
     ASSERT_TRUE(clip.create(pixels.data(), c.clipW, c.clipH, &error, c.hardwareW, c.hardwareH))
         << error;
+    glBindTexture(GL_TEXTURE_2D, clip.handle);
+    for (GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+        glTexParameteri(GL_TEXTURE_2D, wrap, c.wrap);
+    for (GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+        glTexParameteri(GL_TEXTURE_2D, filter, c.filter);
     AnalysisInputs in;
     in.frameClip = clip.handle;
     in.srcUV = {float(c.clipW) / clip.hardwareWidth, float(c.clipH) / clip.hardwareHeight};
@@ -93,11 +106,22 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
     in.threshold = c.threshold;
 
     const std::vector<uint8_t> expected = measure(general, in);
-    ASSERT_TRUE(variants.prepare(c.windowFrom, triangle));
-    qx::Program* mode = variants.find(c.windowFrom);
+    ASSERT_TRUE(variants.prepare(c.windowFrom, false, triangle));
+    qx::Program* mode = variants.find(c.windowFrom, false);
     ASSERT_NE(mode, nullptr);
-    const std::vector<uint8_t> actual = measure(*mode, in);
-    EXPECT_EQ(actual, expected) << c.what;
+    EXPECT_EQ(measure(*mode, in), expected) << c.what;
+
+    const ffgl::FFGLTextureStruct desc{uint32_t(c.clipW), uint32_t(c.clipH),
+                                       uint32_t(clip.hardwareWidth), uint32_t(clip.hardwareHeight),
+                                       clip.handle};
+    glActiveTexture(GL_TEXTURE0);
+    EXPECT_EQ(gatherExact(desc, c.gridW, c.gridH), c.gathers) << c.what;
+    if (c.gathers) {
+        ASSERT_TRUE(variants.prepare(c.windowFrom, true, triangle));
+        qx::Program* gathering = variants.find(c.windowFrom, true);
+        ASSERT_NE(gathering, nullptr);
+        EXPECT_EQ(measure(*gathering, in), expected) << c.what << ", cells of one alpha gathered";
+    }
 
     // The case measures something: some cells are windows and some are not.
     int windows = 0, frames = 0;
@@ -112,14 +136,23 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, AnalysisIdentity,
     ::testing::Values(
-        AnalysisCase{"alpha, 480 columns", kWindowFromAlpha, 0.5f, 1920, 1080, 480, 270},
+        AnalysisCase{"alpha, 480 columns", kWindowFromAlpha, 0.5f, 1920, 1080, 480, 270, 0, 0, true,
+                     GL_CLAMP_TO_EDGE, GL_LINEAR, true},
+        AnalysisCase{"alpha, 480 columns, wide areas of one alpha", kWindowFromAlpha, 0.5f, 1920,
+                     1080, 480, 270, 0, 0, false, GL_CLAMP_TO_EDGE, GL_LINEAR, true},
         AnalysisCase{"alpha, low threshold, 256 columns", kWindowFromAlpha, 0.02f, 1280, 720, 256,
-                     144},
+                     144, 0, 0, false, GL_CLAMP_TO_EDGE, GL_LINEAR, true},
+        AnalysisCase{"alpha, cells of 3.9 texels, repeating edges", kWindowFromAlpha, 0.5f, 997,
+                     563, 256, 145, 0, 0, false, GL_REPEAT, GL_LINEAR, true},
+        AnalysisCase{"alpha, nearest texels, mirrored edges", kWindowFromAlpha, 0.5f, 640, 360, 256,
+                     144, 0, 0, false, GL_MIRRORED_REPEAT, GL_NEAREST, true},
+        AnalysisCase{"alpha, cells too wide to gather", kWindowFromAlpha, 0.5f, 1920, 1080, 256,
+                     144, 0, 0, false, GL_CLAMP_TO_EDGE, GL_LINEAR, false},
         AnalysisCase{"black", kWindowFromBlack, 0.5f, 640, 360, 256, 144},
         AnalysisCase{"white, high threshold", kWindowFromWhite, 0.98f, 640, 360, 256, 144},
         AnalysisCase{"green", kWindowFromGreen, 0.3f, 640, 360, 256, 144},
         AnalysisCase{"alpha, odd sizes in a larger texture", kWindowFromAlpha, 0.45f, 317, 179, 256,
-                     145, 512, 256},
+                     145, 512, 256, false, GL_CLAMP_TO_EDGE, GL_LINEAR, true},
         AnalysisCase{"green, odd sizes in a larger texture", kWindowFromGreen, 0.6f, 317, 179, 256,
                      145, 400, 300},
         AnalysisCase{"black, tall", kWindowFromBlack, 0.4f, 211, 397, 256, 482}),
