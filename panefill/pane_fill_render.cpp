@@ -20,16 +20,16 @@ bool PaneFill::initEffectGL() {
                                   "panefill-mix");
     }
     // The programs the current settings need are made and drawn once now, while the host
-    // expects a pause; others are made in the background when the settings ask for them, and
-    // until they are ready the general programs, drawn once here too, stand in for them.
+    // expects a pause, for either kind of host picture (which the first frame shows); others are
+    // made in the background when the settings ask for them, and until they are ready the
+    // general programs stand in for them. Those are not drawn here: a driver that generates code
+    // at the first draw would double the pause for programs that the settings may never need.
     if (built) {
-        drawOnce(analyzeProgram_, fullscreenTriangle, 1);
-        drawOnce(mixProgram_, fullscreenTriangle, 3);
-        // Host pictures are nearly always plain 8-bit ones, so the alpha mode's shortcut is
-        // made ready too.
-        analyzeVariants_.prepare(optionIndex(kWindowFrom), false, fullscreenTriangle);
-        analyzeVariants_.prepare(optionIndex(kWindowFrom), true, fullscreenTriangle);
-        mixVariants_.prepare(mixVariantKey(compositingParams(), true), fullscreenTriangle);
+        for (const bool plainPictures : {true, false}) {
+            analyzeVariants_.prepare(optionIndex(kWindowFrom), plainPictures, fullscreenTriangle);
+            mixVariants_.prepare(mixVariantKey(compositingParams(), plainPictures),
+                                 fullscreenTriangle);
+        }
     }
     readback_.create();
     grid_.gridW = 0;
