@@ -65,10 +65,16 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                           const WindowAreas& areas, int originX, int originY) {
     glDisable(GL_BLEND);
     bindMix(*programs.base, textures, u);
-    triangle.draw();
-    if (areas.count == 0) return;
-
     glEnable(GL_SCISSOR_TEST);
+    for (int i = 0; i < areas.baseCount; ++i) {
+        const PixelRect& r = areas.base[size_t(i)];
+        glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        triangle.draw();
+    }
+    if (areas.count == 0) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
     for (qx::Program* program : {programs.window, programs.claimed}) {
         const bool claimed = program == programs.claimed;
         bindMix(*program, textures, u);

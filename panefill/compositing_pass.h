@@ -67,11 +67,11 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
 // The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
-// the whole viewport, then window over each rectangle of areas and claimed over each claimed
-// interior, under a scissor but with the same full-screen triangle, so that every pixel gets the
-// same interpolated position as in the one draw. The viewport's lower-left corner is (originX,
-// originY) in the framebuffer. A pixel that two areas share is drawn twice with the same result.
-// Leaves the scissor test off and a program bound. Render thread only.
+// the base rectangles of areas, window over each rectangle of the areas and claimed over each
+// claimed part, under a scissor but with the same full-screen triangle, so that every pixel gets
+// the same interpolated position as in the one draw. The viewport's lower-left corner is
+// (originX, originY) in the framebuffer. A pixel that two programs or areas share is drawn twice
+// with the same result. Leaves the scissor test off and a program bound. Render thread only.
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& uniforms,
                           const WindowAreas& areas, int originX, int originY);

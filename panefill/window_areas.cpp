@@ -150,6 +150,61 @@ void addNumber(const PixelRect& number, WindowArea& a) {
         a.rects[size_t(a.rectCount++)] = pieces[size_t(i)];
 }
 
+// The largest rectangle that claimed parts of consecutive bands cover together: the bands' span
+// across, where each part meets or overlaps the next, by the range along that all of them hold.
+PixelRect solidClaim(const WindowArea& a, bool columns) {
+    PixelRect best;
+    long bestArea = 0;
+    for (int i = 0; i < a.claimedCount; ++i) {
+        PixelRect r = a.claimed[size_t(i)];
+        for (int j = i; j < a.claimedCount; ++j) {
+            const PixelRect& p = a.claimed[size_t(j)];
+            if (j > i) {
+                if (columns) {
+                    if (p.x0 > r.x1) break;
+                    r = {r.x0, std::max(r.y0, p.y0), std::max(r.x1, p.x1), std::min(r.y1, p.y1)};
+                } else {
+                    if (p.y0 > r.y1) break;
+                    r = {std::max(r.x0, p.x0), r.y0, std::min(r.x1, p.x1), std::max(r.y1, p.y1)};
+                }
+            }
+            if (empty(r)) break;
+            const long area = long(r.x1 - r.x0) * (r.y1 - r.y0);
+            if (area > bestArea) {
+                bestArea = area;
+                best = r;
+            }
+        }
+    }
+    return best;
+}
+
+// The output less the solid claims, or the whole output if the pieces would not fit.
+void findBase(const std::array<PixelRect, kWindowSlots>& solid, int w, int h, WindowAreas& areas) {
+    auto& pieces = areas.base;
+    pieces[0] = {0, 0, w, h};
+    int count = 1;
+    for (const PixelRect& hole : solid) {
+        if (empty(hole)) continue;
+        std::array<PixelRect, 8 * kWindowSlots> next{};
+        int nextCount = 0;
+        for (int i = 0; i < count; ++i) {
+            PixelRect cut[4];
+            const int n = subtract(pieces[size_t(i)], hole, cut);
+            if (nextCount + n > int(next.size())) {
+                pieces[0] = {0, 0, w, h};
+                areas.baseCount = 1;
+                return;
+            }
+            for (int k = 0; k < n; ++k)
+                next[size_t(nextCount++)] = cut[k];
+        }
+        pieces = next;
+        count = nextCount;
+    }
+    areas.baseCount = count;
+}
+
 } // namespace
 
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
@@ -158,6 +213,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     const int h = pixelCount(out[1]);
     const double grow = 0.35 * double(out[3]) + 1;
     std::array<PixelRect, kWindowSlots> reach{};
+    std::array<PixelRect, kWindowSlots> solid{};
     areas.count = 0;
     for (int s = 0; s < kWindowSlots; ++s) {
         if (!(slots.e[s][2] >= 0.5f)) continue;
@@ -177,6 +233,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         if (boxCorners(slots, s, lx, ly, corner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
             addBands(corner, columns, w, h, slots, out, labels, a);
+            solid[size_t(s)] = solidClaim(a, columns);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
         }
@@ -194,6 +251,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
             if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
         }
     }
+    findBase(solid, w, h, areas);
 }
 
 } // namespace panefill

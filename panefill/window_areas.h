@@ -28,9 +28,14 @@ struct WindowArea {
     int markCount = 0;
 };
 
+// The areas, and the rectangles the base program is drawn over: the output less, per area, the
+// largest rectangle its claimed parts cover together (the claimed program draws every pixel
+// there), or the whole output when those pieces would be too many.
 struct WindowAreas {
     std::array<WindowArea, kWindowSlots> areas{};
     int count = 0;
+    std::array<PixelRect, 8 * kWindowSlots> base{};
+    int baseCount = 0;
 };
 
 // The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis

@@ -258,6 +258,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     for (int i = 0; i < areas.count; ++i)
         claimedAreas += areas.areas[i].claimedCount > 0 ? 1 : 0;
     EXPECT_GE(claimedAreas, 3) << "the larger windows have claimed interiors";
+    EXPECT_GT(areas.baseCount, 1) << "the base program leaves out what claimed parts cover";
     out.clear(0.25f, 0.5f, 0.75f, 1);
     startDraw(c);
     drawCompositingSplit(programs, triangle, textures, u, areas, c.originX, c.originY);
@@ -291,6 +292,14 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     startDraw(c);
     drawCompositingSplit(programs, triangle, textures, u, cut, c.originX, c.originY);
     EXPECT_NE(readBack(), expected) << c.what << ": areas cut short";
+
+    WindowAreas unclaimed = areas;
+    for (int i = 0; i < unclaimed.count; ++i)
+        unclaimed.areas[i].claimedCount = 0;
+    out.clear(0.25f, 0.5f, 0.75f, 1);
+    startDraw(c);
+    drawCompositingSplit(programs, triangle, textures, u, unclaimed, c.originX, c.originY);
+    EXPECT_NE(readBack(), expected) << c.what << ": claimed parts left undrawn";
 
     if (c.mapping != kMappingAcrossFrame) {
         WindowAreas swapped = areas;
