@@ -9,13 +9,17 @@
 
 namespace panefill {
 
+std::string analysisDefinitions(int windowFrom, bool gather) {
+    return "#define PF_MODE " + std::to_string(windowFrom) + "\n" +
+           (gather ? "#define PF_GATHER\n" : "");
+}
+
 namespace {
 
 void start(qx::Program& program, int windowFrom, bool gather) {
-    std::string definitions = "#define PF_MODE " + std::to_string(windowFrom) + "\n";
-    if (gather) definitions += "#define PF_GATHER\n";
     program.start(qx::fullscreenVertexSource(),
-                  qx::fragmentSource(shaders::panefill_analyze, true, definitions),
+                  qx::fragmentSource(shaders::panefill_analyze, true,
+                                     analysisDefinitions(windowFrom, gather)),
                   gather ? "panefill-analyze-gather" : "panefill-analyze-mode");
 }
 

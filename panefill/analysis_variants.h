@@ -8,8 +8,12 @@
 #include "option_codes.h"
 
 #include <array>
+#include <string>
 
 namespace panefill {
+
+// The preprocessor lines of the program for the mode, with the alpha mode's shortcut or without.
+std::string analysisDefinitions(int windowFrom, bool gather);
 
 // One program per window mode, each built when first asked for.
 // Ownership: owns its programs; released only by release(). Thread-safety: render thread.

@@ -2,7 +2,7 @@
 // tracked windows, and, on the same context, a plain full-screen copy of the same size, at two
 // settings: the defaults, and the heaviest (windows in perspective, "Split Source", "Show
 // Numbers"). After the runs it prints process ÷ copy for both, the two passes apart, the time
-// the effect's instantiation takes and what each compositing program costs to make.
+// the effect's instantiation takes and what each analysis and compositing program costs to make.
 //
 // llvmpipe queues work and runs it later, so every timed iteration ends with glFinish here, in
 // the benchmark, so that the GPU work is counted.
@@ -189,39 +189,53 @@ struct Scene {
     // Each program made afresh: compile and link until the driver reports it done, then one
     // draw of a single pixel with the effect's textures, where llvmpipe generates its code.
     void measurePrograms() {
-        const auto cost = [this](const char* what, const std::string& definitions) {
+        const auto cost = [this](const std::string& what, const char* body,
+                                 const std::string& definitions, bool analysis) {
             qx::Program p;
             const auto t0 = Clock::now();
-            p.start(qx::fullscreenVertexSource(),
-                    qx::fragmentSource(panefill::shaders::panefill_mix, true, definitions), what);
+            p.start(qx::fullscreenVertexSource(), qx::fragmentSource(body, true, definitions),
+                    what.c_str());
             while (p.poll() == qx::Program::State::Pending) {
             }
             const double compileMs = msSince(t0);
             const auto t1 = Clock::now();
-            glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
-            glViewport(0, 0, kW, kH);
             glEnable(GL_SCISSOR_TEST);
             glScissor(0, 0, 1, 1);
-            panefill::MixUniforms u;
-            panefill::drawCompositing(
-                p, triangle, {below.handle, settings[0].clip.handle, settings[0].labels.id}, u);
+            if (analysis) {
+                panefill::AnalysisInputs in;
+                in.frameClip = settings[0].clip.handle;
+                panefill::drawAnalysis(p, triangle, analysisTarget, in);
+            } else {
+                glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
+                glViewport(0, 0, kW, kH);
+                panefill::MixUniforms u;
+                panefill::drawCompositing(
+                    p, triangle, {below.handle, settings[0].clip.handle, settings[0].labels.id}, u);
+            }
             glDisable(GL_SCISSOR_TEST);
             glFinish();
             char line[160];
             std::snprintf(line, sizeof line, "%-34s compile and link %6.1f ms, first draw %6.1f ms",
-                          what, compileMs, msSince(t1));
+                          what.c_str(), compileMs, msSince(t1));
             programCosts.emplace_back(line);
             p.release();
         };
-        cost("general", "");
+        using panefill::shaders::panefill_analyze;
+        using panefill::shaders::panefill_mix;
+        cost("analysis: general", panefill_analyze, "", true);
+        cost("analysis: alpha", panefill_analyze,
+             panefill::analysisDefinitions(panefill::kWindowFromAlpha, false), true);
+        cost("analysis: alpha, gathering", panefill_analyze,
+             panefill::analysisDefinitions(panefill::kWindowFromAlpha, true), true);
+        cost("compositing: general", panefill_mix, "", false);
         for (const Setting& s : settings) {
             const panefill::MixVariantKey key = panefill::mixVariantKey(s.params, true);
-            cost((std::string(s.name) + ": base").c_str(),
-                 panefill::mixDefinitions(key, panefill::MixPart::Base));
-            cost((std::string(s.name) + ": window").c_str(),
-                 panefill::mixDefinitions(key, panefill::MixPart::Window));
-            cost((std::string(s.name) + ": claimed").c_str(),
-                 panefill::mixDefinitions(key, panefill::MixPart::Claimed));
+            const std::string name = std::string("compositing, ") + s.name + ": ";
+            cost(name + "base", panefill_mix, mixDefinitions(key, panefill::MixPart::Base), false);
+            cost(name + "window", panefill_mix, mixDefinitions(key, panefill::MixPart::Window),
+                 false);
+            cost(name + "claimed", panefill_mix, mixDefinitions(key, panefill::MixPart::Claimed),
+                 false);
         }
     }
 
