@@ -36,7 +36,11 @@ cmake -S "$root" -B "$asan_dir" -G Ninja \
     -DPANEFILL_BUILD_BENCHMARKS=OFF
 cmake --build "$asan_dir" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# Thread-local storage is not scanned for roots: once llvmpipe has loaded shader code from Mesa's
+# disk cache, the main thread's dynamic TLS holds a block that LeakSanitizer's tracer crashes on
+# at exit. Our code keeps no allocations in TLS, so nothing of ours can hide there; what the
+# loader then reports as lost is suppressed in lsan.supp.
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 "${no_aslr[@]}" ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs"
 
