@@ -36,13 +36,17 @@ cmake -S "$root" -B "$asan_dir" -G Ninja \
     -DPANEFILL_BUILD_BENCHMARKS=OFF
 cmake --build "$asan_dir" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"
-# Thread-local storage is not scanned for roots: once llvmpipe has loaded shader code from Mesa's
-# disk cache, the main thread's dynamic TLS holds a block that LeakSanitizer's tracer crashes on
-# at exit. Our code keeps no allocations in TLS, so nothing of ours can hide there; what the
-# loader then reports as lost is suppressed in lsan.supp.
-export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:use_tls=0"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-"${no_aslr[@]}" ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs"
+# The host's EndToEnd and ModuleInstance tests, once llvmpipe has loaded shader code from Mesa's
+# disk cache, leave a block in the main thread's dynamic TLS that LeakSanitizer's tracer crashes
+# on at exit. They run with TLS left unscanned: our code keeps no allocations there, and the
+# loader's list that is then reported is suppressed in lsan.supp.
+in_host='^(EndToEnd|ModuleInstance)[.]'
+"${no_aslr[@]}" ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" \
+    -E "$in_host"
+LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" "${no_aslr[@]}" ctest --test-dir "$asan_dir" \
+    --output-on-failure --no-tests=error -j "$jobs" -R "$in_host"
 
 for fuzzer in advanced_output host_call; do
     step "libFuzzer: ${fuzzer//_/-} for ${fuzz_seconds} s"
