@@ -33,6 +33,14 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     return lines;
 }
 
+namespace {
+
+std::array<std::pair<qx::Program*, MixPart>, 3> partsOf(const MixPrograms& p) {
+    return {{{p.base, MixPart::Base}, {p.window, MixPart::Window}, {p.claimed, MixPart::Claimed}}};
+}
+
+} // namespace
+
 MixPrograms MixVariants::programs(const MixVariantKey& key) {
     const int outsides = int(std::size(kOutsideLabels));
     const int base = (key.windowFrom * outsides + key.outside) * 2 + key.centreFetch;
@@ -57,9 +65,7 @@ void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart 
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    const MixPrograms p = programs(key);
-    const std::pair<qx::Program*, MixPart> parts[3] = {
-        {p.base, MixPart::Base}, {p.window, MixPart::Window}, {p.claimed, MixPart::Claimed}};
+    const auto parts = partsOf(programs(key));
     for (const auto& [program, part] : parts)
         start(*program, key, part);
 
@@ -76,11 +82,8 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
     found = programs(key);
-    const std::pair<qx::Program*, MixPart> parts[3] = {{found.base, MixPart::Base},
-                                                       {found.window, MixPart::Window},
-                                                       {found.claimed, MixPart::Claimed}};
     bool ready = true;
-    for (const auto& [program, part] : parts) {
+    for (const auto& [program, part] : partsOf(found)) {
         if (program->poll() == qx::Program::State::Empty) start(*program, key, part);
         ready = ready && program->poll() == qx::Program::State::Ready;
     }

@@ -259,11 +259,14 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         claimedAreas += areas.areas[i].claimedCount > 0 ? 1 : 0;
     EXPECT_GE(claimedAreas, 3) << "the larger windows have claimed interiors";
     EXPECT_GT(areas.baseCount, 1) << "the base program leaves out what claimed parts cover";
-    out.clear(0.25f, 0.5f, 0.75f, 1);
-    startDraw(c);
-    drawCompositingSplit(programs, triangle, textures, u, areas, c.originX, c.originY);
-    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    const std::vector<float> actual = readBack();
+    const auto drawSplit = [&](const WindowAreas& drawn) {
+        out.clear(0.25f, 0.5f, 0.75f, 1);
+        startDraw(c);
+        drawCompositingSplit(programs, triangle, textures, u, drawn, c.originX, c.originY);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        return readBack();
+    };
+    const std::vector<float> actual = drawSplit(areas);
 
     ASSERT_EQ(actual.size(), expected.size());
     size_t differing = 0;
@@ -288,27 +291,19 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
             r.y1 = (r.y0 + r.y1) / 2;
         }
     }
-    out.clear(0.25f, 0.5f, 0.75f, 1);
-    startDraw(c);
-    drawCompositingSplit(programs, triangle, textures, u, cut, c.originX, c.originY);
-    EXPECT_NE(readBack(), expected) << c.what << ": areas cut short";
+    EXPECT_NE(drawSplit(cut), expected) << c.what << ": areas cut short";
 
     WindowAreas unclaimed = areas;
     for (int i = 0; i < unclaimed.count; ++i)
         unclaimed.areas[i].claimedCount = 0;
-    out.clear(0.25f, 0.5f, 0.75f, 1);
-    startDraw(c);
-    drawCompositingSplit(programs, triangle, textures, u, unclaimed, c.originX, c.originY);
-    EXPECT_NE(readBack(), expected) << c.what << ": claimed parts left undrawn";
+    EXPECT_NE(drawSplit(unclaimed), expected) << c.what << ": claimed parts left undrawn";
 
     if (c.mapping != kMappingAcrossFrame) {
         WindowAreas swapped = areas;
         for (int i = 0; i < swapped.count; ++i)
             swapped.areas[i].slot = areas.areas[(i + 1) % areas.count].slot;
-        out.clear(0.25f, 0.5f, 0.75f, 1);
-        startDraw(c);
-        drawCompositingSplit(programs, triangle, textures, u, swapped, c.originX, c.originY);
-        EXPECT_NE(readBack(), expected) << c.what << ": interiors claimed for the wrong slot";
+        EXPECT_NE(drawSplit(swapped), expected)
+            << c.what << ": interiors claimed for the wrong slot";
     }
 
     // The scene reaches every path: some pixels show a window's fill, which the frame colour
