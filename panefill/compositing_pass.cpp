@@ -75,21 +75,34 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    for (qx::Program* program : {programs.window, programs.claimed}) {
-        const bool claimed = program == programs.claimed;
-        bindMix(*program, textures, u);
-        const GLint markSlot = program->uniform("uNumberSlot");
-        const GLint markCount = program->uniform("uNumberSlots");
-        const GLint claimedSlot = program->uniform("uClaimedSlot");
+    struct Part {
+        qx::Program* program;
+        bool claimed;
+        bool marks;
+    };
+    for (const Part& part :
+         {Part{programs.window, false, true}, Part{programs.markedClaimed, true, true},
+          Part{programs.claimed, true, false}}) {
+        qx::Program& program = *part.program;
+        bindMix(program, textures, u);
+        const GLint markSlot = program.uniform("uNumberSlot");
+        const GLint markCount = program.uniform("uNumberSlots");
+        const GLint claimedSlot = program.uniform("uClaimedSlot");
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
-            const int rectCount = claimed ? a.claimedCount : a.rectCount;
+            const int rectCount = !part.claimed ? a.rectCount
+                                  : part.marks  ? a.markedClaimedCount
+                                                : a.claimedCount;
             if (rectCount == 0) continue;
-            if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
-            glUniform1i(markCount, a.markCount);
-            if (claimed) glUniform1i(claimedSlot, a.slot);
+            if (part.marks) {
+                if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
+                glUniform1i(markCount, a.markCount);
+            }
+            if (part.claimed) glUniform1i(claimedSlot, a.slot);
             for (int k = 0; k < rectCount; ++k) {
-                const PixelRect& r = claimed ? a.claimed[size_t(k)] : a.rects[size_t(k)];
+                const PixelRect& r = !part.claimed ? a.rects[size_t(k)]
+                                     : part.marks  ? a.markedClaimed[size_t(k)]
+                                                   : a.claimed[size_t(k)];
                 glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
                 triangle.draw();
             }

@@ -46,11 +46,13 @@ double videoAspect(const ffgl::FFGLTextureStruct* below, int outW, int outH);
 void packMixUniforms(const WindowSlots& slots, uint64_t counter, const CompositingParams& params,
                      int outW, int outH, int gridW, double aspect, MixUniforms& out);
 
-// The programs of one set of settings, as mix_variants.h makes them.
+// The programs of one set of settings, as mix_variants.h makes them. claimed draws no marks;
+// markedClaimed draws those the settings show (the same program when they show none).
 struct MixPrograms {
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
     qx::Program* claimed = nullptr;
+    qx::Program* markedClaimed = nullptr;
 };
 
 // The three textures the compositing program samples; all are borrowed.
@@ -67,8 +69,8 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
 // The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
-// the base rectangles of areas, window over each rectangle of the areas and claimed over each
-// claimed part, under a scissor but with the same full-screen triangle, so that every pixel gets
+// the base rectangles of areas, window over each rectangle of the areas, claimed over each
+// claimed part no mark reaches and markedClaimed over the others, under a scissor but with the same full-screen triangle, so that every pixel gets
 // the same interpolated position as in the one draw. The viewport's lower-left corner is
 // (originX, originY) in the framebuffer. A pixel that two programs or areas share is drawn twice
 // with the same result. Leaves the scissor test off and a program bound. Render thread only.

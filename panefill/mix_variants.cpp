@@ -35,8 +35,16 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
 
 namespace {
 
-std::array<std::pair<qx::Program*, MixPart>, 3> partsOf(const MixPrograms& p) {
-    return {{{p.base, MixPart::Base}, {p.window, MixPart::Window}, {p.claimed, MixPart::Claimed}}};
+int windowIndex(const MixVariantKey& key) {
+    return ((((key.windowFrom * int(std::size(kFitLabels)) + key.fit) *
+                  int(std::size(kMappingLabels)) +
+              key.mapping) *
+                 int(std::size(kOutsideLabels)) +
+             key.outside) *
+                2 +
+            key.numbers) *
+               2 +
+           key.centreFetch;
 }
 
 } // namespace
@@ -44,16 +52,21 @@ std::array<std::pair<qx::Program*, MixPart>, 3> partsOf(const MixPrograms& p) {
 MixPrograms MixVariants::programs(const MixVariantKey& key) {
     const int outsides = int(std::size(kOutsideLabels));
     const int base = (key.windowFrom * outsides + key.outside) * 2 + key.centreFetch;
-    const int window = ((((key.windowFrom * int(std::size(kFitLabels)) + key.fit) *
-                              int(std::size(kMappingLabels)) +
-                          key.mapping) *
-                             outsides +
-                         key.outside) *
-                            2 +
-                        key.numbers) *
-                           2 +
-                       key.centreFetch;
-    return {&base_[size_t(base)], &window_[size_t(window)], &claimed_[size_t(window)]};
+    MixVariantKey unmarked = key;
+    unmarked.numbers = false;
+    return {&base_[size_t(base)], &window_[size_t(windowIndex(key))],
+            &claimed_[size_t(windowIndex(unmarked))], &claimed_[size_t(windowIndex(key))]};
+}
+
+int MixVariants::parts(const MixVariantKey& key, std::array<Part, 4>& list) {
+    const MixPrograms p = programs(key);
+    MixVariantKey unmarked = key;
+    unmarked.numbers = false;
+    list = {{{p.base, key, MixPart::Base},
+             {p.window, key, MixPart::Window},
+             {p.markedClaimed, key, MixPart::Claimed},
+             {p.claimed, unmarked, MixPart::Claimed}}};
+    return p.claimed == p.markedClaimed ? 3 : 4;
 }
 
 void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
@@ -65,14 +78,16 @@ void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart 
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    const auto parts = partsOf(programs(key));
-    for (const auto& [program, part] : parts)
-        start(*program, key, part);
+    std::array<Part, 4> list;
+    const int count = parts(key, list);
+    for (int i = 0; i < count; ++i)
+        start(*list[size_t(i)].program, list[size_t(i)].key, list[size_t(i)].part);
 
     bool built = true;
-    for (const auto& part : parts) {
-        if (part.first->poll() == qx::Program::State::Ready) {
-            drawOnce(*part.first, triangle, 3);
+    for (int i = 0; i < count; ++i) {
+        const Part& p = list[size_t(i)];
+        if (p.program->poll() == qx::Program::State::Ready) {
+            drawOnce(*p.program, triangle, 3);
         } else {
             built = false;
         }
@@ -82,10 +97,13 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
     found = programs(key);
+    std::array<Part, 4> list;
+    const int count = parts(key, list);
     bool ready = true;
-    for (const auto& [program, part] : partsOf(found)) {
-        if (program->poll() == qx::Program::State::Empty) start(*program, key, part);
-        ready = ready && program->poll() == qx::Program::State::Ready;
+    for (int i = 0; i < count; ++i) {
+        const Part& p = list[size_t(i)];
+        if (p.program->poll() == qx::Program::State::Empty) start(*p.program, p.key, p.part);
+        ready = ready && p.program->poll() == qx::Program::State::Ready;
     }
     return ready;
 }

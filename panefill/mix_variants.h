@@ -1,7 +1,8 @@
 // The compositing program specialised on the settings that decide its branches: per set of
 // settings a base program, drawn over the whole output, that leaves out the window path and the
 // marks; a window program, drawn over the window areas; and a claimed program, drawn over each
-// window's claimed interior, that takes the window as given. All come from the same source as
+// window's claimed interior, that takes the window as given, with the settings' marks and, where
+// no mark reaches, without any. All come from the same source as
 // the general program and give the same pixels where they are drawn.
 #pragma once
 
@@ -55,7 +56,16 @@ public:
     void release();
 
 private:
+    // A program with what it is built from.
+    struct Part {
+        qx::Program* program;
+        MixVariantKey key;
+        MixPart part;
+    };
+
     MixPrograms programs(const MixVariantKey& key);
+    // The distinct programs of key; returns how many.
+    int parts(const MixVariantKey& key, std::array<Part, 4>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
     // Base programs by window mode, outside and centre fetch; window and claimed programs by

@@ -1,6 +1,7 @@
 #include "pixel_rect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace panefill {
 
@@ -8,10 +9,24 @@ bool empty(const PixelRect& r) {
     return r.x0 >= r.x1 || r.y0 >= r.y1;
 }
 
+PixelRect pixelsCovering(double x0, double y0, double x1, double y1, int w, int h) {
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
+        return {0, 0, w, h};
+    }
+    constexpr double kMargin = 1;
+    const auto side = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
+    return {side(std::floor(x0 - kMargin), w), side(std::floor(y0 - kMargin), h),
+            side(std::ceil(x1 + kMargin), w), side(std::ceil(y1 + kMargin), h)};
+}
+
 PixelRect unite(const PixelRect& a, const PixelRect& b) {
     if (empty(a)) return b;
     if (empty(b)) return a;
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
 bool overlap(const PixelRect& a, const PixelRect& b) {

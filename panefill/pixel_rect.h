@@ -13,8 +13,15 @@ struct PixelRect {
 
 bool empty(const PixelRect& r);
 
+// The pixels whose centres lie within x0..x1, y0..y1 grown by a pixel, limited to a w × h
+// output; the whole output when any bound is not finite.
+PixelRect pixelsCovering(double x0, double y0, double x1, double y1, int w, int h);
+
 // The smallest rectangle holding both.
 PixelRect unite(const PixelRect& a, const PixelRect& b);
+
+// The pixels in both; empty when they do not overlap.
+PixelRect intersect(const PixelRect& a, const PixelRect& b);
 
 bool overlap(const PixelRect& a, const PixelRect& b);
 

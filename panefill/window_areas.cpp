@@ -1,5 +1,7 @@
 #include "window_areas.h"
 
+#include "mark_reach.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,22 +11,11 @@ namespace panefill {
 
 namespace {
 
-constexpr double kMargin = 1;
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 struct Point {
     double x, y;
 };
-
-// Pixels whose centres lie within x0..x1, y0..y1 grown by the margin, limited to the output.
-PixelRect pixelsOver(double x0, double y0, double x1, double y1, int w, int h) {
-    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) {
-        return {0, 0, w, h};
-    }
-    const auto side = [](double v, int limit) { return int(std::clamp(v, 0.0, double(limit))); };
-    return {side(std::floor(x0 - kMargin), w), side(std::floor(y0 - kMargin), h),
-            side(std::ceil(x1 + kMargin), w), side(std::ceil(y1 + kMargin), h)};
-}
 
 // The corners of the box |l| < (lx, ly) of slot s in output pixels. The program turns output
 // offsets d into the slot's frame by (c·d.x + s·d.y, −s·d.x + c·d.y); the inverse of that matrix
@@ -49,9 +40,11 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
 // (columns for a window turned by less than 45°, rows otherwise), so that the long edges cross
 // the bands steeply, and covers each band by one rectangle: the extreme positions, along the
 // band, of the corners within the band and of the edges where they cross its borders. The
-// rectangle goes to the area as its claimed part and the pieces either side.
+// rectangle goes to the area as its claimed part and the pieces either side; with marks, the
+// claimed part keeps to the rows the outline cannot reach, if its middle is such a row.
 void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUniforms& slots,
-              const std::array<float, 4>& out, const LabelView& labels, WindowArea& area) {
+              const std::array<float, 4>& out, const LabelView& labels, bool marks,
+              WindowArea& area) {
     // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
     const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
     const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
@@ -81,10 +74,14 @@ void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUn
             }
         }
         const PixelRect r =
-            columns ? pixelsOver(a0, b0, a1, b1, w, h) : pixelsOver(b0, a0, b1, a1, w, h);
+            columns ? pixelsCovering(a0, b0, a1, b1, w, h) : pixelsCovering(b0, a0, b1, a1, w, h);
         if (empty(r)) continue;
-        const PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
-        if (!empty(claimed)) area.claimed[size_t(area.claimedCount++)] = claimed;
+        PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
+        if (marks) {
+            const PixelRect clear = outlineClearRun(slots, area.slot, claimed, columns);
+            if (!empty(clear)) claimed = clear;
+        }
+        if (!empty(claimed)) area.markedClaimed[size_t(area.markedClaimedCount++)] = claimed;
         PixelRect pieces[4];
         const int n = subtract(r, claimed, pieces);
         for (int i = 0; i < n; ++i)
@@ -100,14 +97,6 @@ double outlineReach(double e) {
     return std::max(boxSide * (1 + 0.5 / e), boxSide + 4);
 }
 
-// The number with its backing box, upright around the centre.
-PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
-    double size = 0.12 * std::min(double(u.e[s][0]), double(u.e[s][1]));
-    size = std::isnan(size) ? 40 : std::clamp(size, 4.0, 40.0);
-    const double cx = u.c[s][0], cy = u.c[s][1];
-    return pixelsOver(cx - 4.5 * size, cy - 3.5 * size, cx + 4.5 * size, cy + 3.5 * size, w, h);
-}
-
 // The output size comes from the host's viewport, which may be anything up to 2^32 - 1: it is
 // limited while still a float, since converting a float beyond int's range is undefined.
 int pixelCount(float side) {
@@ -116,26 +105,26 @@ int pixelCount(float side) {
 
 PixelRect bounds(const WindowArea& a) {
     PixelRect r;
-    for (int i = 0; i < a.claimedCount; ++i)
-        r = unite(r, a.claimed[size_t(i)]);
+    for (int i = 0; i < a.markedClaimedCount; ++i)
+        r = unite(r, a.markedClaimed[size_t(i)]);
     for (int i = 0; i < a.rectCount; ++i)
         r = unite(r, a.rects[size_t(i)]);
     return r;
 }
 
-// Adds the number's rectangle less the area's claimed parts, or whole if the pieces would not
-// fit.
+// Adds the number's rectangle less the area's claimed parts (which the claimed program with
+// marks draws), or whole if the pieces would not fit.
 void addNumber(const PixelRect& number, WindowArea& a) {
     constexpr size_t kRoom = std::tuple_size<decltype(a.rects)>::value;
     const int room = int(kRoom) - a.rectCount;
     std::array<PixelRect, kRoom> pieces{}, next{};
     pieces[0] = number;
     int count = 1;
-    for (int c = 0; c < a.claimedCount; ++c) {
+    for (int c = 0; c < a.markedClaimedCount; ++c) {
         int nextCount = 0;
         for (int i = 0; i < count; ++i) {
             PixelRect cut[4];
-            const int n = subtract(pieces[size_t(i)], a.claimed[size_t(c)], cut);
+            const int n = subtract(pieces[size_t(i)], a.markedClaimed[size_t(c)], cut);
             if (nextCount + n > room) {
                 a.rects[size_t(a.rectCount++)] = number;
                 return;
@@ -155,10 +144,10 @@ void addNumber(const PixelRect& number, WindowArea& a) {
 PixelRect solidClaim(const WindowArea& a, bool columns) {
     PixelRect best;
     long bestArea = 0;
-    for (int i = 0; i < a.claimedCount; ++i) {
-        PixelRect r = a.claimed[size_t(i)];
-        for (int j = i; j < a.claimedCount; ++j) {
-            const PixelRect& p = a.claimed[size_t(j)];
+    for (int i = 0; i < a.markedClaimedCount; ++i) {
+        PixelRect r = a.markedClaimed[size_t(i)];
+        for (int j = i; j < a.markedClaimedCount; ++j) {
+            const PixelRect& p = a.markedClaimed[size_t(j)];
             if (j > i) {
                 if (columns) {
                     if (p.x0 > r.x1) break;
@@ -177,6 +166,39 @@ PixelRect solidClaim(const WindowArea& a, bool columns) {
         }
     }
     return best;
+}
+
+// Moves to claimed the claimed parts, or their pieces, that no mark reaches: the whole part where
+// no slot's marks are drawn; else, where the outline cannot reach it and no other slot's area
+// meets it, the part less the slot's number.
+void leaveClaimedUnmarked(const SlotUniforms& slots,
+                          const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
+                          WindowArea& a) {
+    const std::array<PixelRect, kAreaBands> parts = a.markedClaimed;
+    const int count = a.markedClaimedCount;
+    a.markedClaimedCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect& part = parts[size_t(i)];
+        bool clear = a.markCount == 0 || outlineClear(slots, a.slot, part);
+        for (int k = 0; clear && k < a.markCount; ++k) {
+            const int t = a.markSlots[size_t(k)];
+            clear = t == a.slot || !overlap(reach[size_t(t)], part);
+        }
+        if (!clear) {
+            a.markedClaimed[size_t(a.markedClaimedCount++)] = part;
+            continue;
+        }
+        PixelRect pieces[4] = {part};
+        int n = 1;
+        PixelRect marked;
+        if (a.markCount > 0) {
+            n = subtract(part, number, pieces);
+            marked = intersect(part, number);
+        }
+        for (int k = 0; k < n; ++k)
+            a.claimed[size_t(a.claimedCount++)] = pieces[k];
+        if (!empty(marked)) a.markedClaimed[size_t(a.markedClaimedCount++)] = marked;
+    }
 }
 
 // The output less the solid claims, or the whole output if the pieces would not fit.
@@ -220,6 +242,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         WindowArea& a = areas.areas[areas.count];
         a.slot = s;
         a.claimedCount = 0;
+        a.markedClaimedCount = 0;
         a.rectCount = 0;
         a.markCount = 0;
         // The claim: the box, at least a pixel on each side, grown by the claim's margin.
@@ -232,7 +255,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         Point corner[4];
         if (boxCorners(slots, s, lx, ly, corner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
-            addBands(corner, columns, w, h, slots, out, labels, a);
+            addBands(corner, columns, w, h, slots, out, labels, marks, a);
             solid[size_t(s)] = solidClaim(a, columns);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
@@ -242,14 +265,15 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
             if (!empty(number)) addNumber(number, a);
         }
         reach[s] = bounds(a);
-        if (a.rectCount > 0 || a.claimedCount > 0) ++areas.count;
+        if (a.rectCount > 0 || a.markedClaimedCount > 0) ++areas.count;
     }
-    for (int i = 0; marks && i < areas.count; ++i) {
+    for (int i = 0; i < areas.count; ++i) {
         WindowArea& a = areas.areas[i];
         const PixelRect r = bounds(a);
-        for (int t = 0; t < kWindowSlots; ++t) {
+        for (int t = 0; marks && t < kWindowSlots; ++t) {
             if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
         }
+        leaveClaimedUnmarked(slots, reach, numberRect(slots, a.slot, w, h), a);
     }
     findBase(solid, w, h, areas);
 }

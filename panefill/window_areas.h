@@ -14,14 +14,16 @@ namespace panefill {
 // Bands a turned window is cut into, so that the rectangles follow its slant.
 constexpr int kAreaBands = 8;
 
-// The pixels of one slot: the claimed parts of its bands (claimed_interior.h), and rectangles
-// that hold the rest of its bands and, with marks, of its number; and the drawn slots, in
-// increasing order, whose outlines and numbers can reach into them (none when they are not
-// shown).
+// The pixels of one slot: the claimed parts of its bands (claimed_interior.h), split into those
+// no outline or number can reach and those marks may reach; rectangles that hold the rest of its
+// bands and, with marks, of its number; and the drawn slots, in increasing order, whose outlines
+// and numbers can reach into the area (none when they are not shown).
 struct WindowArea {
     int slot = 0;
-    std::array<PixelRect, kAreaBands> claimed{};
+    std::array<PixelRect, 4 * kAreaBands> claimed{};
     int claimedCount = 0;
+    std::array<PixelRect, kAreaBands> markedClaimed{};
+    int markedClaimedCount = 0;
     std::array<PixelRect, 4 * (kAreaBands + 1)> rects{};
     int rectCount = 0;
     std::array<int, kWindowSlots> markSlots{};
@@ -29,7 +31,7 @@ struct WindowArea {
 };
 
 // The areas, and the rectangles the base program is drawn over: the output less, per area, the
-// largest rectangle its claimed parts cover together (the claimed program draws every pixel
+// largest rectangle its claimed parts cover together (the claimed programs draw every pixel
 // there), or the whole output when those pieces would be too many.
 struct WindowAreas {
     std::array<WindowArea, kWindowSlots> areas{};
@@ -45,7 +47,9 @@ struct WindowAreas {
 //
 // A slot's reach is its box turned as the program turns it, grown by the claim's margin (0.35 of
 // a cell and a pixel) and, with marks, by the outline's; the box is cut into kAreaBands bands,
-// each covered by one rectangle and split into its claimed part and what lies either side.
+// each covered by one rectangle and split into its claimed part and what lies either side. With
+// marks, a claimed part keeps to the rows its outline cannot reach (mark_reach.h), and only what
+// lies outside its number and every other slot's reach is left to the program without marks.
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
                      const LabelView& labels, WindowAreas& areas);
 

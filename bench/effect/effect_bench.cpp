@@ -236,6 +236,12 @@ struct Scene {
                  false);
             cost(name + "claimed", panefill_mix, mixDefinitions(key, panefill::MixPart::Claimed),
                  false);
+            if (key.numbers) {
+                panefill::MixVariantKey unmarked = key;
+                unmarked.numbers = false;
+                cost(name + "claimed, no marks", panefill_mix,
+                     mixDefinitions(unmarked, panefill::MixPart::Claimed), false);
+            }
         }
     }
 

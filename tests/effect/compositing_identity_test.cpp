@@ -254,10 +254,17 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     WindowAreas areas;
     findWindowAreas(u.slots, u.out, params.showNumbers, {labelBytes.data(), kGridW, gridH}, areas);
     EXPECT_EQ(areas.count, 7) << "every drawn window has an area";
-    int claimedAreas = 0;
-    for (int i = 0; i < areas.count; ++i)
-        claimedAreas += areas.areas[i].claimedCount > 0 ? 1 : 0;
+    int claimedAreas = 0, unmarkedAreas = 0;
+    for (int i = 0; i < areas.count; ++i) {
+        const WindowArea& a = areas.areas[i];
+        claimedAreas += a.claimedCount + a.markedClaimedCount > 0 ? 1 : 0;
+        unmarkedAreas += a.claimedCount > 0 ? 1 : 0;
+        if (!c.numbers) {
+            EXPECT_EQ(a.markedClaimedCount, 0);
+        }
+    }
     EXPECT_GE(claimedAreas, 3) << "the larger windows have claimed interiors";
+    EXPECT_GE(unmarkedAreas, 2) << "with or without marks, interiors are drawn without them";
     EXPECT_GT(areas.baseCount, 1) << "the base program leaves out what claimed parts cover";
     const auto drawSplit = [&](const WindowAreas& drawn) {
         out.clear(0.25f, 0.5f, 0.75f, 1);
@@ -294,9 +301,23 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     EXPECT_NE(drawSplit(cut), expected) << c.what << ": areas cut short";
 
     WindowAreas unclaimed = areas;
-    for (int i = 0; i < unclaimed.count; ++i)
+    for (int i = 0; i < unclaimed.count; ++i) {
         unclaimed.areas[i].claimedCount = 0;
+        unclaimed.areas[i].markedClaimedCount = 0;
+    }
     EXPECT_NE(drawSplit(unclaimed), expected) << c.what << ": claimed parts left undrawn";
+
+    if (c.numbers) {
+        // The claimed parts marks reach, drawn without them, lose numbers the comparison sees.
+        WindowAreas unmarked = areas;
+        for (int i = 0; i < unmarked.count; ++i) {
+            WindowArea& a = unmarked.areas[i];
+            for (int k = 0; k < a.markedClaimedCount; ++k)
+                a.claimed[size_t(a.claimedCount++)] = a.markedClaimed[size_t(k)];
+            a.markedClaimedCount = 0;
+        }
+        EXPECT_NE(drawSplit(unmarked), expected) << c.what << ": marks left out";
+    }
 
     if (c.mapping != kMappingAcrossFrame) {
         WindowAreas swapped = areas;

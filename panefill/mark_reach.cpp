@@ -1,0 +1,125 @@
+#include "mark_reach.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace panefill {
+
+namespace {
+
+// The outline covers distances from -2.5 to 0.5; a pixel clear of it lies beyond -2.5 by this.
+constexpr double kInside = 2.5 + 0.05;
+
+struct Interval {
+    double lo, hi;
+};
+
+// The range over the four corners of r's pixel centres of a function whose extremes over r lie
+// at corners.
+template <typename F>
+Interval overCorners(const PixelRect& r, F f) {
+    const double xs[2] = {r.x0 + 0.5, r.x1 - 0.5};
+    const double ys[2] = {r.y0 + 0.5, r.y1 - 0.5};
+    Interval v{f(xs[0], ys[0]), f(xs[0], ys[0])};
+    for (const double x : xs) {
+        for (const double y : ys) {
+            v.lo = std::min(v.lo, f(x, y));
+            v.hi = std::max(v.hi, f(x, y));
+        }
+    }
+    return v;
+}
+
+bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
+    const double cx = u.c[s][0], cy = u.c[s][1], c = u.c[s][2], sn = u.c[s][3];
+    for (int axis = 0; axis < 2; ++axis) {
+        const double e = u.e[s][axis];
+        if (!(e > 0) || !std::isfinite(e)) return false;
+        // (|l| - 1)·e with l the turned offset over max(e, 1): convex, so its largest value
+        // over r is at a corner.
+        const Interval l = overCorners(r, [&](double x, double y) {
+            const double dx = x - cx, dy = y - cy;
+            return (axis == 0 ? c * dx + sn * dy : -sn * dx + c * dy) / std::max(e, 1.0);
+        });
+        const double far = std::max(std::fabs(l.lo), std::fabs(l.hi));
+        if (!((far - 1) * e <= -kInside)) return false;
+    }
+    return true;
+}
+
+// The program's distance to each edge is ±(q - bound) / |∇q| for q = h / h.z, with h linear in
+// the position. q is a ratio of linear functions with a positive denominator, so its extremes
+// over r are at corners; each component of ∇q is a linear function over h.z².
+bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
+    const double cx = u.c[s][0], cy = u.c[s][1];
+    const auto h = [&](const std::array<float, 4>& q, double x, double y) {
+        return q[0] * (x - cx) + q[1] * (y - cy) + q[2];
+    };
+    const Interval hz = overCorners(r, [&](double x, double y) { return h(u.q2[s], x, y); });
+    // The homography is normalised to 1 at the centre; far from 0, the program's float rounding
+    // stays tiny against the margin.
+    if (!(hz.lo > 1e-2) || !std::isfinite(hz.hi)) return false;
+    for (const auto* q : {&u.q0[s], &u.q1[s]}) {
+        const Interval t =
+            overCorners(r, [&](double x, double y) { return h(*q, x, y) / h(u.q2[s], x, y); });
+        double gradient = 0;
+        for (int k = 0; k < 2; ++k) {
+            const Interval top = overCorners(r, [&](double x, double y) {
+                return (*q)[k] * h(u.q2[s], x, y) - u.q2[s][k] * h(*q, x, y);
+            });
+            gradient +=
+                std::pow(std::max(std::fabs(top.lo), std::fabs(top.hi)) / (hz.lo * hz.lo), 2);
+        }
+        const double steepest = std::max(std::sqrt(gradient), 1e-7);
+        if (!(t.lo >= kInside * steepest && 1 - t.hi >= kInside * steepest)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
+    double size = 0.12 * std::min(double(u.e[s][0]), double(u.e[s][1]));
+    size = std::isnan(size) ? 40 : std::clamp(size, 4.0, 40.0);
+    const double cx = u.c[s][0], cy = u.c[s][1];
+    return pixelsCovering(cx - 4.5 * size, cy - 3.5 * size, cx + 4.5 * size, cy + 3.5 * size, w, h);
+}
+
+bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r) {
+    if (empty(r)) return true;
+    return u.q0[s][3] > 0.5f ? perspectiveClear(u, s, r) : flatClear(u, s, r);
+}
+
+PixelRect outlineClearRun(const SlotUniforms& u, int s, const PixelRect& r, bool columns) {
+    // Worked out along the rows of the band: y for columns, x for rows.
+    const int lo = columns ? r.y0 : r.x0, hi = columns ? r.y1 : r.x1;
+    const auto part = [&](int a, int b) {
+        return columns ? PixelRect{r.x0, a, r.x1, b} : PixelRect{a, r.y0, b, r.y1};
+    };
+    const int middle = lo + (hi - lo) / 2;
+    if (empty(r) || !outlineClear(u, s, part(middle, middle + 1))) return {};
+    // A part of a clear rectangle is clear, so each end is found by halving.
+    int inner = middle, outer = lo;
+    while (outer < inner) {
+        const int m = outer + (inner - outer) / 2;
+        if (outlineClear(u, s, part(m, middle + 1))) {
+            inner = m;
+        } else {
+            outer = m + 1;
+        }
+    }
+    const int first = inner;
+    inner = middle + 1;
+    outer = hi;
+    while (inner < outer) {
+        const int m = inner + (outer - inner + 1) / 2;
+        if (outlineClear(u, s, part(first, m))) {
+            inner = m;
+        } else {
+            outer = m - 1;
+        }
+    }
+    return part(first, inner);
+}
+
+} // namespace panefill
