@@ -32,14 +32,39 @@ int cellIndex(double v, int cells) {
     return int(std::clamp(std::floor(v), 0.0, double(cells - 1)));
 }
 
+bool usable(const std::array<float, 4>& out, const LabelView& labels) {
+    return labels.bytes != nullptr && labels.width >= 1 && labels.height >= 1 && out[0] >= 1 &&
+           out[1] >= 1 && out[3] > 0 && std::isfinite(out[3]);
+}
+
 } // namespace
+
+bool claimsNothing(const SlotUniforms& slots, const std::array<float, 4>& out,
+                   const LabelView& labels, const PixelRect& r) {
+    if (!usable(out, labels)) return false;
+    if (empty(r)) return true;
+    const double w = std::min(double(out[0]), 1e8), h = std::min(double(out[1]), 1e8);
+    // In cells: a pixel centre's position, and the neighbours' offset, which is a cell's width
+    // in output pixels along both axes.
+    const double cellsX = labels.width / w, cellsY = labels.height / h;
+    const double reachX = out[3] * cellsX, reachY = out[3] * cellsY;
+    const int k0 = cellIndex((r.x0 + 0.5) * cellsX - reachX - kCellMargin, labels.width);
+    const int k1 = cellIndex((r.x1 - 0.5) * cellsX + reachX + kCellMargin, labels.width);
+    const int j0 = cellIndex((r.y0 + 0.5) * cellsY - reachY - kCellMargin, labels.height);
+    const int j1 = cellIndex((r.y1 - 0.5) * cellsY + reachY + kCellMargin, labels.height);
+    for (int j = j0; j <= j1; ++j) {
+        for (int k = k0; k <= k1; ++k) {
+            const int label = labels.bytes[size_t(j) * labels.width + k];
+            if (label >= 1 && label <= kWindowSlots && !(slots.e[label - 1][2] < 0.5f))
+                return false;
+        }
+    }
+    return true;
+}
 
 PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 4>& out,
                       const LabelView& labels, const PixelRect& band, bool columns) {
-    if (labels.bytes == nullptr || labels.width < 1 || labels.height < 1 || !(out[0] >= 1) ||
-        !(out[1] >= 1) || empty(band)) {
-        return {};
-    }
+    if (!usable(out, labels) || empty(band)) return {};
     const double w = std::min(double(out[0]), 1e8), h = std::min(double(out[1]), 1e8);
     const ClaimBox box(slots, s, out[3]);
 

@@ -31,4 +31,11 @@ struct LabelView {
 PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 4>& out,
                       const LabelView& labels, const PixelRect& band, bool columns);
 
+// Whether the claim gives no slot to any pixel of r on an out[0] × out[1] output whose cells are
+// out[3] pixels wide: every cell the claim can read for those pixels, its own and its eight
+// neighbours' with the same margin at cell borders, names no drawn slot. False when the labels
+// are not usable. Allocates nothing.
+bool claimsNothing(const SlotUniforms& slots, const std::array<float, 4>& out,
+                   const LabelView& labels, const PixelRect& r);
+
 } // namespace panefill

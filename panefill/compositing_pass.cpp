@@ -66,11 +66,12 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     glDisable(GL_BLEND);
     bindMix(*programs.base, textures, u);
     glEnable(GL_SCISSOR_TEST);
-    for (int i = 0; i < areas.baseCount; ++i) {
-        const PixelRect& r = areas.base[size_t(i)];
+    const auto drawOver = [&](const PixelRect& r) {
         glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
         triangle.draw();
-    }
+    };
+    for (int i = 0; i < areas.baseCount; ++i)
+        drawOver(areas.base[size_t(i)]);
     if (areas.count == 0) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -100,11 +101,9 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
             }
             if (part.claimed) glUniform1i(claimedSlot, a.slot);
             for (int k = 0; k < rectCount; ++k) {
-                const PixelRect& r = !part.claimed ? a.rects[size_t(k)]
-                                     : part.marks  ? a.markedClaimed[size_t(k)]
-                                                   : a.claimed[size_t(k)];
-                glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
-                triangle.draw();
+                drawOver(!part.claimed ? a.rects[size_t(k)]
+                         : part.marks  ? a.markedClaimed[size_t(k)]
+                                       : a.claimed[size_t(k)]);
             }
         }
     }

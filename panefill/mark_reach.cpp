@@ -7,8 +7,10 @@ namespace panefill {
 
 namespace {
 
-// The outline covers distances from -2.5 to 0.5; a pixel clear of it lies beyond -2.5 by this.
+// The outline covers distances from -2.5 to 0.5; a pixel clear of it lies beyond either end by
+// a margin.
 constexpr double kInside = 2.5 + 0.05;
+constexpr double kOutside = 0.5 + 0.05;
 
 struct Interval {
     double lo, hi;
@@ -32,19 +34,22 @@ Interval overCorners(const PixelRect& r, F f) {
 
 bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
     const double cx = u.c[s][0], cy = u.c[s][1], c = u.c[s][2], sn = u.c[s][3];
+    bool inside = true, outside = false;
     for (int axis = 0; axis < 2; ++axis) {
         const double e = u.e[s][axis];
         if (!(e > 0) || !std::isfinite(e)) return false;
-        // (|l| - 1)·e with l the turned offset over max(e, 1): convex, so its largest value
-        // over r is at a corner.
+        // The distance along the axis is (|l| - 1)·e with l linear in the position: its largest
+        // value over r is at a corner, and so is its smallest unless l changes sign in r.
         const Interval l = overCorners(r, [&](double x, double y) {
             const double dx = x - cx, dy = y - cy;
             return (axis == 0 ? c * dx + sn * dy : -sn * dx + c * dy) / std::max(e, 1.0);
         });
         const double far = std::max(std::fabs(l.lo), std::fabs(l.hi));
-        if (!((far - 1) * e <= -kInside)) return false;
+        const double near = l.lo > 0 ? l.lo : l.hi < 0 ? -l.hi : 0;
+        inside = inside && (far - 1) * e <= -kInside;
+        outside = outside || (near - 1) * e >= kOutside;
     }
-    return true;
+    return inside || outside;
 }
 
 // The program's distance to each edge is ±(q - bound) / |∇q| for q = h / h.z, with h linear in
@@ -59,6 +64,7 @@ bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
     // The homography is normalised to 1 at the centre; far from 0, the program's float rounding
     // stays tiny against the margin.
     if (!(hz.lo > 1e-2) || !std::isfinite(hz.hi)) return false;
+    bool inside = true;
     for (const auto* q : {&u.q0[s], &u.q1[s]}) {
         const Interval t =
             overCorners(r, [&](double x, double y) { return h(*q, x, y) / h(u.q2[s], x, y); });
@@ -71,9 +77,11 @@ bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
                 std::pow(std::max(std::fabs(top.lo), std::fabs(top.hi)) / (hz.lo * hz.lo), 2);
         }
         const double steepest = std::max(std::sqrt(gradient), 1e-7);
-        if (!(t.lo >= kInside * steepest && 1 - t.hi >= kInside * steepest)) return false;
+        // Beyond one edge everywhere: the distance, the largest of the four, is past the outline.
+        if (-t.hi >= kOutside * steepest || t.lo - 1 >= kOutside * steepest) return true;
+        inside = inside && t.lo >= kInside * steepest && 1 - t.hi >= kInside * steepest;
     }
-    return true;
+    return inside;
 }
 
 } // namespace
@@ -88,38 +96,6 @@ PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
 bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r) {
     if (empty(r)) return true;
     return u.q0[s][3] > 0.5f ? perspectiveClear(u, s, r) : flatClear(u, s, r);
-}
-
-PixelRect outlineClearRun(const SlotUniforms& u, int s, const PixelRect& r, bool columns) {
-    // Worked out along the rows of the band: y for columns, x for rows.
-    const int lo = columns ? r.y0 : r.x0, hi = columns ? r.y1 : r.x1;
-    const auto part = [&](int a, int b) {
-        return columns ? PixelRect{r.x0, a, r.x1, b} : PixelRect{a, r.y0, b, r.y1};
-    };
-    const int middle = lo + (hi - lo) / 2;
-    if (empty(r) || !outlineClear(u, s, part(middle, middle + 1))) return {};
-    // A part of a clear rectangle is clear, so each end is found by halving.
-    int inner = middle, outer = lo;
-    while (outer < inner) {
-        const int m = outer + (inner - outer) / 2;
-        if (outlineClear(u, s, part(m, middle + 1))) {
-            inner = m;
-        } else {
-            outer = m + 1;
-        }
-    }
-    const int first = inner;
-    inner = middle + 1;
-    outer = hi;
-    while (inner < outer) {
-        const int m = inner + (outer - inner + 1) / 2;
-        if (outlineClear(u, s, part(first, m))) {
-            inner = m;
-        } else {
-            outer = m - 1;
-        }
-    }
-    return part(first, inner);
 }
 
 } // namespace panefill

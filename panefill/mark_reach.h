@@ -11,15 +11,12 @@ namespace panefill {
 // The number of slot s with its backing box, upright around the centre, on a w × h output.
 PixelRect numberRect(const SlotUniforms& u, int s, int w, int h);
 
-// Whether slot s's outline leaves every pixel of r untouched because each pixel's centre lies
-// well inside the window's edges as the program measures them: farther in than the outline's
-// 2.5 pixels by a margin far beyond the program's float rounding. Flat windows are tested at
-// r's corners, since the program's distance is convex there; windows in perspective by bounds
-// over r of the homography's terms. False whenever it cannot be shown.
+// Whether slot s's outline leaves every pixel of r untouched because every pixel's centre lies
+// well inside the window's edges as the program measures them, farther in than the outline's
+// 2.5 pixels, or well beyond one edge, farther out than its half pixel; "well" is a margin far
+// beyond the program's float rounding. Flat windows are tested at r's corners, where the
+// distance along each axis is largest and smallest; windows in perspective by bounds over r of
+// the homography's terms. False whenever it cannot be shown.
 bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r);
-
-// The longest run of whole rows (columns set: pixel rows; else pixel columns) of r that
-// outlineClear holds for, searched outwards from r's middle; empty when its middle fails.
-PixelRect outlineClearRun(const SlotUniforms& u, int s, const PixelRect& r, bool columns);
 
 } // namespace panefill

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 namespace panefill {
 
@@ -78,7 +77,11 @@ void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUn
         if (empty(r)) continue;
         PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
         if (marks) {
-            const PixelRect clear = outlineClearRun(slots, area.slot, claimed, columns);
+            const int middle =
+                columns ? (claimed.y0 + claimed.y1) / 2 : (claimed.x0 + claimed.x1) / 2;
+            const PixelRect clear = runAround(claimed, columns, middle, [&](const PixelRect& p) {
+                return outlineClear(slots, area.slot, p);
+            });
             if (!empty(clear)) claimed = clear;
         }
         if (!empty(claimed)) area.markedClaimed[size_t(area.markedClaimedCount++)] = claimed;
@@ -115,9 +118,8 @@ PixelRect bounds(const WindowArea& a) {
 // Adds the number's rectangle less the area's claimed parts (which the claimed program with
 // marks draws), or whole if the pieces would not fit.
 void addNumber(const PixelRect& number, WindowArea& a) {
-    constexpr size_t kRoom = std::tuple_size<decltype(a.rects)>::value;
-    const int room = int(kRoom) - a.rectCount;
-    std::array<PixelRect, kRoom> pieces{}, next{};
+    const int room = kAreaRects - a.rectCount;
+    std::array<PixelRect, kAreaRects> pieces{}, next{};
     pieces[0] = number;
     int count = 1;
     for (int c = 0; c < a.markedClaimedCount; ++c) {
@@ -168,9 +170,21 @@ PixelRect solidClaim(const WindowArea& a, bool columns) {
     return best;
 }
 
-// Moves to claimed the claimed parts, or their pieces, that no mark reaches: the whole part where
-// no slot's marks are drawn; else, where the outline cannot reach it and no other slot's area
-// meets it, the part less the slot's number.
+// Whether no mark of the slots listed in a reaches r: the area's own slot by its outline and its
+// number, any other by its area.
+bool marksMiss(const SlotUniforms& slots, const std::array<PixelRect, kWindowSlots>& reach,
+               const PixelRect& number, const WindowArea& a, const PixelRect& r) {
+    for (int k = 0; k < a.markCount; ++k) {
+        const int t = a.markSlots[size_t(k)];
+        const bool miss = t == a.slot ? outlineClear(slots, t, r) && !overlap(number, r)
+                                      : !overlap(reach[size_t(t)], r);
+        if (!miss) return false;
+    }
+    return true;
+}
+
+// Moves to claimed the claimed parts, or their pieces, that no mark reaches: where the outline
+// cannot reach a part and no other slot's area meets it, the part less the slot's number.
 void leaveClaimedUnmarked(const SlotUniforms& slots,
                           const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
                           WindowArea& a) {
@@ -179,25 +193,54 @@ void leaveClaimedUnmarked(const SlotUniforms& slots,
     a.markedClaimedCount = 0;
     for (int i = 0; i < count; ++i) {
         const PixelRect& part = parts[size_t(i)];
-        bool clear = a.markCount == 0 || outlineClear(slots, a.slot, part);
-        for (int k = 0; clear && k < a.markCount; ++k) {
-            const int t = a.markSlots[size_t(k)];
-            clear = t == a.slot || !overlap(reach[size_t(t)], part);
-        }
-        if (!clear) {
+        if (!marksMiss(slots, reach, PixelRect{}, a, part)) {
             a.markedClaimed[size_t(a.markedClaimedCount++)] = part;
             continue;
         }
-        PixelRect pieces[4] = {part};
-        int n = 1;
-        PixelRect marked;
-        if (a.markCount > 0) {
-            n = subtract(part, number, pieces);
-            marked = intersect(part, number);
-        }
+        PixelRect pieces[4];
+        const int n = subtract(part, a.markCount > 0 ? number : PixelRect{}, pieces);
         for (int k = 0; k < n; ++k)
             a.claimed[size_t(a.claimedCount++)] = pieces[k];
+        const PixelRect marked = a.markCount > 0 ? intersect(part, number) : PixelRect{};
         if (!empty(marked)) a.markedClaimed[size_t(a.markedClaimedCount++)] = marked;
+    }
+}
+
+// Runs shorter than this stay with the window program: the pieces either side would cost a draw
+// more.
+constexpr int kLeastUnclaimedRows = 4;
+
+// Cuts out of each of the area's rectangles the longest run of its rows (as the bands run) where
+// the claim gives no slot and no mark reaches, if it starts at either end or in the middle of the
+// rectangle. The base program draws the same pixels there, and the base rectangles hold them:
+// they leave out only pixels of claimed parts, and those claim a slot.
+void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>& out,
+                          const LabelView& labels, const std::array<PixelRect, kWindowSlots>& reach,
+                          const PixelRect& number, WindowArea& a) {
+    const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
+    const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
+    const auto holds = [&](const PixelRect& r) {
+        return claimsNothing(slots, out, labels, r) && marksMiss(slots, reach, number, a, r);
+    };
+    const auto rects = a.rects;
+    const int count = a.rectCount;
+    a.rectCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect& r = rects[size_t(i)];
+        const int lo = columns ? r.y0 : r.x0, hi = columns ? r.y1 : r.x1;
+        PixelRect best;
+        for (const int seed : {lo, hi - 1, lo + (hi - lo) / 2}) {
+            const PixelRect run = runAround(r, columns, seed, holds);
+            if (rows(run) > rows(best)) best = run;
+        }
+        if (rows(best) < kLeastUnclaimedRows) {
+            a.rects[size_t(a.rectCount++)] = r;
+            continue;
+        }
+        PixelRect pieces[4];
+        const int n = subtract(r, best, pieces);
+        for (int k = 0; k < n; ++k)
+            a.rects[size_t(a.rectCount++)] = pieces[k];
     }
 }
 
@@ -273,7 +316,9 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         for (int t = 0; marks && t < kWindowSlots; ++t) {
             if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
         }
-        leaveClaimedUnmarked(slots, reach, numberRect(slots, a.slot, w, h), a);
+        const PixelRect number = numberRect(slots, a.slot, w, h);
+        leaveClaimedUnmarked(slots, reach, number, a);
+        leaveUnclaimedToBase(slots, out, labels, reach, number, a);
     }
     findBase(solid, w, h, areas);
 }

@@ -14,17 +14,22 @@ namespace panefill {
 // Bands a turned window is cut into, so that the rectangles follow its slant.
 constexpr int kAreaBands = 8;
 
+// Rectangles of an area's window program before the unclaimed runs are cut out of them: each
+// band's pieces either side of its claimed part, and the number's.
+constexpr int kAreaRects = 4 * (kAreaBands + 1);
+
 // The pixels of one slot: the claimed parts of its bands (claimed_interior.h), split into those
 // no outline or number can reach and those marks may reach; rectangles that hold the rest of its
-// bands and, with marks, of its number; and the drawn slots, in increasing order, whose outlines
-// and numbers can reach into the area (none when they are not shown).
+// bands and, with marks, of its number, less runs where the claim gives no slot and no mark
+// reaches, which the base rectangles hold; and the drawn slots, in increasing order, whose
+// outlines and numbers can reach into the area (none when they are not shown).
 struct WindowArea {
     int slot = 0;
     std::array<PixelRect, 4 * kAreaBands> claimed{};
     int claimedCount = 0;
     std::array<PixelRect, kAreaBands> markedClaimed{};
     int markedClaimedCount = 0;
-    std::array<PixelRect, 4 * (kAreaBands + 1)> rects{};
+    std::array<PixelRect, 2 * kAreaRects> rects{};
     int rectCount = 0;
     std::array<int, kWindowSlots> markSlots{};
     int markCount = 0;

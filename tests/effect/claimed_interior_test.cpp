@@ -94,5 +94,37 @@ TEST(ClaimedPart, NothingWithoutUsableLabels) {
         {});
 }
 
+TEST(ClaimsNothing, OnlyWhereNoCellInTheSearchNamesADrawnSlot) {
+    Scene scene;
+    scene.slots.e[2] = {35, 25, 1, 0};
+    const std::array<float, 4> out{100, 60, 1, 10};
+    const LabelView labels{scene.labels.data(), scene.gridW, scene.gridH};
+    // Column 1 is a neighbour of columns 0..2, so its pixels reach the labels of column 2.
+    EXPECT_TRUE(claimsNothing(scene.slots, out, labels, {0, 0, 10, 60}));
+    EXPECT_FALSE(claimsNothing(scene.slots, out, labels, {0, 0, 11, 60}));
+    // Row 5's pixels reach the labels of row 4; column 9's reach column 8, which has none.
+    EXPECT_FALSE(claimsNothing(scene.slots, out, labels, {0, 55, 100, 60}));
+    EXPECT_TRUE(claimsNothing(scene.slots, out, labels, {90, 0, 100, 60}));
+    // Numbers out of range and of slots not drawn claim nothing.
+    scene.label(0, 0) = 13;
+    scene.label(0, 1) = 6;
+    EXPECT_TRUE(claimsNothing(scene.slots, out, labels, {0, 0, 10, 60}));
+    scene.slots.e[5][2] = 1;
+    EXPECT_FALSE(claimsNothing(scene.slots, out, labels, {0, 0, 10, 60}));
+    EXPECT_FALSE(claimsNothing(scene.slots, out, {}, {0, 0, 10, 60}));
+}
+
+TEST(ClaimsNothing, TheNeighboursLieACellWidthAwayAlongBothAxes) {
+    // Cells 10 pixels wide and 20 high: the search looks 10 pixels up and down, half a cell.
+    std::vector<uint8_t> bytes(30, 0);
+    for (int col = 0; col < 10; ++col)
+        bytes[size_t(2) * 10 + col] = 3;
+    SlotUniforms slots;
+    slots.e[2] = {35, 25, 1, 0};
+    const std::array<float, 4> out{100, 60, 1, 10};
+    EXPECT_TRUE(claimsNothing(slots, out, {bytes.data(), 10, 3}, {0, 0, 100, 30}));
+    EXPECT_FALSE(claimsNothing(slots, out, {bytes.data(), 10, 3}, {0, 0, 100, 31}));
+}
+
 } // namespace
 } // namespace panefill

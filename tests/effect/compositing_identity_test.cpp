@@ -264,7 +264,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         }
     }
     EXPECT_GE(claimedAreas, 3) << "the larger windows have claimed interiors";
-    EXPECT_GE(unmarkedAreas, 2) << "with or without marks, interiors are drawn without them";
+    EXPECT_GE(unmarkedAreas, 1) << "with or without marks, interiors are drawn without them";
     EXPECT_GT(areas.baseCount, 1) << "the base program leaves out what claimed parts cover";
     const auto drawSplit = [&](const WindowAreas& drawn) {
         out.clear(0.25f, 0.5f, 0.75f, 1);

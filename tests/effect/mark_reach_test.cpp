@@ -58,35 +58,44 @@ TEST(MarkReach, NoPixelOfAClearRectangleIsOnTheOutline) {
                     if (!outlineClear(u, s, r)) continue;
                     ++clear;
                     for (int y = r.y0; y < r.y1; ++y) {
-                        for (int x = r.x0; x < r.x1; ++x)
-                            ASSERT_LE(programEdge(u, s, x + 0.5, y + 0.5), -2.5)
-                                << "slot " << s << " pixel " << x << ", " << y;
+                        for (int x = r.x0; x < r.x1; ++x) {
+                            const double edge = programEdge(u, s, x + 0.5, y + 0.5);
+                            ASSERT_TRUE(edge <= -2.5 || edge >= 0.5)
+                                << "slot " << s << " pixel " << x << ", " << y << ": " << edge;
+                        }
                     }
                 }
             }
         }
-        // Most of the interior is shown clear: the tests above are not vacuous.
-        EXPECT_GT(clear, 400) << "slot " << s;
+        // Most of the output is shown clear: the tests above are not vacuous.
+        EXPECT_GT(clear, 1500) << "slot " << s;
     }
 }
 
-TEST(MarkReach, ClearRunEndsAtTheOutlineRing) {
+TEST(MarkReach, ClearRunsEndAtTheOutlineRing) {
     SlotUniforms u;
     u.c[0] = {50, 40, 1, 0};
     u.e[0] = {40, 30, 1, 0};
+    const auto clear = [&](const PixelRect& p) { return outlineClear(u, 0, p); };
+    const auto outlineClearRun = [&](const PixelRect& r, bool columns) {
+        return runAround(r, columns, columns ? (r.y0 + r.y1) / 2 : (r.x0 + r.x1) / 2, clear);
+    };
     // Centres at |y + 0.5 - 40| <= 30 - 2.55: rows 13..66; across, |x + 0.5 - 50| <= 37.45:
     // columns 13..86.
-    const PixelRect column = outlineClearRun(u, 0, {45, 0, 55, 80}, true);
+    const PixelRect column = outlineClearRun({45, 0, 55, 80}, true);
     EXPECT_EQ(column.x0, 45);
     EXPECT_EQ(column.y0, 13);
     EXPECT_EQ(column.x1, 55);
     EXPECT_EQ(column.y1, 67);
-    const PixelRect row = outlineClearRun(u, 0, {0, 35, 100, 45}, false);
+    const PixelRect row = outlineClearRun({0, 35, 100, 45}, false);
     EXPECT_EQ(row.x0, 13);
     EXPECT_EQ(row.x1, 87);
-    // A band whose middle is on the ring or beyond it has no run.
-    EXPECT_TRUE(empty(outlineClearRun(u, 0, {45, 60, 55, 80}, true)));
-    EXPECT_TRUE(empty(outlineClearRun(u, 0, {88, 0, 98, 80}, true)));
+    // A band whose middle is on the ring has no run; beyond the ring, the run goes as far as the
+    // half pixel outside: centres at y + 0.5 - 40 >= 30.55, rows 71 on.
+    EXPECT_TRUE(empty(outlineClearRun({45, 60, 55, 80}, true)));
+    const PixelRect outside = runAround(PixelRect{45, 0, 55, 100}, true, 90, clear);
+    EXPECT_EQ(outside.y0, 71);
+    EXPECT_EQ(outside.y1, 100);
 }
 
 TEST(MarkReach, UnusableWindowsAreNeverClear) {
