@@ -35,6 +35,11 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
     return true;
 }
 
+// The middle row of r as the bands run: a pixel row for columns, else a pixel column.
+int middleRow(const PixelRect& r, bool columns) {
+    return columns ? (r.y0 + r.y1) / 2 : (r.x0 + r.x1) / 2;
+}
+
 // Cuts the quadrilateral into bands of equal width across the axis its edges lie closest to
 // (columns for a window turned by less than 45°, rows otherwise), so that the long edges cross
 // the bands steeply, and covers each band by one rectangle: the extreme positions, along the
@@ -77,11 +82,9 @@ void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUn
         if (empty(r)) continue;
         PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
         if (marks) {
-            const int middle =
-                columns ? (claimed.y0 + claimed.y1) / 2 : (claimed.x0 + claimed.x1) / 2;
-            const PixelRect clear = runAround(claimed, columns, middle, [&](const PixelRect& p) {
-                return outlineClear(slots, area.slot, p);
-            });
+            const PixelRect clear =
+                runAround(claimed, columns, middleRow(claimed, columns),
+                          [&](const PixelRect& p) { return outlineClear(slots, area.slot, p); });
             if (!empty(clear)) claimed = clear;
         }
         if (!empty(claimed)) area.markedClaimed[size_t(area.markedClaimedCount++)] = claimed;
@@ -184,16 +187,29 @@ bool marksMiss(const SlotUniforms& slots, const std::array<PixelRect, kWindowSlo
 }
 
 // Moves to claimed the claimed parts, or their pieces, that no mark reaches: where the outline
-// cannot reach a part and no other slot's area meets it, the part less the slot's number.
+// cannot reach a part, shown run by run as addBands found it, and no other slot's area meets it,
+// the part less the slot's number.
 void leaveClaimedUnmarked(const SlotUniforms& slots,
                           const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
                           WindowArea& a) {
+    const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
+    const auto outlineMisses = [&](const PixelRect& part) {
+        const PixelRect run =
+            runAround(part, columns, middleRow(part, columns),
+                      [&](const PixelRect& p) { return outlineClear(slots, a.slot, p); });
+        return run.x0 == part.x0 && run.y0 == part.y0 && run.x1 == part.x1 && run.y1 == part.y1;
+    };
     const std::array<PixelRect, kAreaBands> parts = a.markedClaimed;
     const int count = a.markedClaimedCount;
     a.markedClaimedCount = 0;
     for (int i = 0; i < count; ++i) {
         const PixelRect& part = parts[size_t(i)];
-        if (!marksMiss(slots, reach, PixelRect{}, a, part)) {
+        bool clear = a.markCount == 0 || outlineMisses(part);
+        for (int k = 0; clear && k < a.markCount; ++k) {
+            const int t = a.markSlots[size_t(k)];
+            clear = t == a.slot || !overlap(reach[size_t(t)], part);
+        }
+        if (!clear) {
             a.markedClaimed[size_t(a.markedClaimedCount++)] = part;
             continue;
         }
