@@ -1,6 +1,7 @@
 #include "claimed_interior.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace panefill {
@@ -8,6 +9,9 @@ namespace panefill {
 namespace {
 
 constexpr double kCellMargin = 0.01;
+
+// A band wider than this many cells across has no claimed part.
+constexpr int kMostCellsAcross = 1024;
 
 // The claim's box of slot s as the program tests it: |l| < m, where l is the offset from the
 // centre turned into the slot's frame and divided by the half size.
@@ -91,29 +95,72 @@ PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 
     const int j1 = cellIndex((q1 - 1) / alongCell, alongCells);
 
     const uint8_t number = uint8_t(s + 1);
-    int bestFirst = 0, bestEnd = 0, runFirst = j0;
-    for (int j = j0; j <= j1 + 1; ++j) {
-        // The box is convex, so a row of cells lies inside when its four corners do.
-        bool holds = j <= j1 && inside(k0 * acrossCell, j * alongCell) &&
-                     inside((k1 + 1) * acrossCell, j * alongCell) &&
-                     inside(k0 * acrossCell, (j + 1) * alongCell) &&
-                     inside((k1 + 1) * acrossCell, (j + 1) * alongCell);
-        for (int k = k0; holds && k <= k1; ++k)
-            holds = label(k, j) == number;
-        if (holds) continue;
-        if (j - runFirst > bestEnd - bestFirst) {
-            bestFirst = runFirst;
-            bestEnd = j;
-        }
-        runFirst = j + 1;
-    }
-    if (bestEnd == bestFirst) return {};
+    const int across = k1 - k0 + 1;
+    if (across > kMostCellsAcross) return {};
 
-    // Pixels whose centres lie inside the run's cells by the margin.
-    const int first = std::max(q0, int(std::ceil((bestFirst + kCellMargin) * alongCell - 0.5)));
-    const int end = std::min(q1, int(std::floor((bestEnd - kCellMargin) * alongCell - 0.5)) + 1);
-    if (first >= end) return {};
-    return columns ? PixelRect{p0, first, p1, end} : PixelRect{first, p0, end, p1};
+    // The largest block of cells that hold, by the histogram of how many cells hold in a row
+    // along, ending at each row: the widest block under each bar is found with a stack. The box
+    // is convex, so a block lies inside when the corners of its cells do.
+    std::array<int, kMostCellsAcross + 1> height{};
+    std::array<int, kMostCellsAcross + 1> stack{};
+    // The corners inside along a row border, k0 + lo .. k0 + hi: an interval, since the box is
+    // convex, found from both ends.
+    struct Span {
+        int lo, hi;
+    };
+    const auto insideSpan = [&](int j) {
+        Span span{0, across};
+        while (span.lo <= across && !inside((k0 + span.lo) * acrossCell, j * alongCell))
+            ++span.lo;
+        while (span.hi >= span.lo && !inside((k0 + span.hi) * acrossCell, j * alongCell))
+            --span.hi;
+        return span;
+    };
+    Span below = insideSpan(j0);
+    int bestCells = 0, bestK0 = 0, bestK1 = 0, bestFirst = 0, bestEnd = 0;
+    for (int j = j0; j <= j1; ++j) {
+        const Span above = insideSpan(j + 1);
+        const int lo = std::max(below.lo, above.lo), hi = std::min(below.hi, above.hi);
+        for (int k = 0; k < across; ++k) {
+            const bool holds = k >= lo && k + 1 <= hi && label(k0 + k, j) == number;
+            height[size_t(k)] = holds ? height[size_t(k)] + 1 : 0;
+        }
+        int top = 0;
+        for (int k = 0; k <= across; ++k) {
+            const int bar = k < across ? height[size_t(k)] : 0;
+            while (top > 0 && height[size_t(stack[size_t(top - 1)])] >= bar) {
+                const int tall = height[size_t(stack[size_t(--top)])];
+                const int left = top > 0 ? stack[size_t(top - 1)] + 1 : 0;
+                // Ties go to the wider block, which keeps the band's whole width where it can.
+                if (tall * (k - left) > bestCells ||
+                    (tall * (k - left) == bestCells && k - left > bestK1 - bestK0)) {
+                    bestCells = tall * (k - left);
+                    bestK0 = left;
+                    bestK1 = k;
+                    bestFirst = j + 1 - tall;
+                    bestEnd = j + 1;
+                }
+            }
+            stack[size_t(top++)] = k;
+        }
+        below = above;
+    }
+    if (bestCells == 0) return {};
+
+    // Pixels whose centres lie inside the block's cells by the margin; at the band's sides, its
+    // own pixels.
+    const auto firstPixel = [](int cell, double size, int limit) {
+        return std::max(limit, int(std::ceil((cell + kCellMargin) * size - 0.5)));
+    };
+    const auto endPixel = [](int cell, double size, int limit) {
+        return std::min(limit, int(std::floor((cell - kCellMargin) * size - 0.5)) + 1);
+    };
+    const int a0 = bestK0 == 0 ? p0 : firstPixel(k0 + bestK0, acrossCell, p0);
+    const int a1 = bestK1 == across ? p1 : endPixel(k0 + bestK1, acrossCell, p1);
+    const int first = firstPixel(bestFirst, alongCell, q0);
+    const int end = endPixel(bestEnd, alongCell, q1);
+    if (first >= end || a0 >= a1) return {};
+    return columns ? PixelRect{a0, first, a1, end} : PixelRect{first, a0, end, a1};
 }
 
 } // namespace panefill

@@ -35,6 +35,14 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
     return true;
 }
 
+// The claimed parts of an area's bands, in band order, and whether each is shown clear of the
+// slot's own outline (all are when no marks are shown).
+struct BandClaims {
+    std::array<PixelRect, kAreaBands> parts{};
+    std::array<bool, kAreaBands> outlineClear{};
+    int count = 0;
+};
+
 // The middle row of r as the bands run: a pixel row for columns, else a pixel column.
 int middleRow(const PixelRect& r, bool columns) {
     return columns ? (r.y0 + r.y1) / 2 : (r.x0 + r.x1) / 2;
@@ -48,7 +56,7 @@ int middleRow(const PixelRect& r, bool columns) {
 // claimed part keeps to the rows the outline cannot reach, if its middle is such a row.
 void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUniforms& slots,
               const std::array<float, 4>& out, const LabelView& labels, bool marks,
-              WindowArea& area) {
+              WindowArea& area, BandClaims& claims) {
     // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
     const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
     const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
@@ -81,13 +89,20 @@ void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUn
             columns ? pixelsCovering(a0, b0, a1, b1, w, h) : pixelsCovering(b0, a0, b1, a1, w, h);
         if (empty(r)) continue;
         PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
+        bool clear = !marks;
         if (marks) {
-            const PixelRect clear =
+            const PixelRect run =
                 runAround(claimed, columns, middleRow(claimed, columns),
                           [&](const PixelRect& p) { return outlineClear(slots, area.slot, p); });
-            if (!empty(clear)) claimed = clear;
+            if (!empty(run)) {
+                claimed = run;
+                clear = true;
+            }
         }
-        if (!empty(claimed)) area.markedClaimed[size_t(area.markedClaimedCount++)] = claimed;
+        if (!empty(claimed)) {
+            claims.parts[size_t(claims.count)] = claimed;
+            claims.outlineClear[size_t(claims.count++)] = clear;
+        }
         PixelRect pieces[4];
         const int n = subtract(r, claimed, pieces);
         for (int i = 0; i < n; ++i)
@@ -109,10 +124,10 @@ int pixelCount(float side) {
     return side >= 1.0f ? int(std::min(side, 1.0e8f)) : 0;
 }
 
-PixelRect bounds(const WindowArea& a) {
+PixelRect bounds(const WindowArea& a, const BandClaims& claims) {
     PixelRect r;
-    for (int i = 0; i < a.markedClaimedCount; ++i)
-        r = unite(r, a.markedClaimed[size_t(i)]);
+    for (int i = 0; i < claims.count; ++i)
+        r = unite(r, claims.parts[size_t(i)]);
     for (int i = 0; i < a.rectCount; ++i)
         r = unite(r, a.rects[size_t(i)]);
     return r;
@@ -120,16 +135,16 @@ PixelRect bounds(const WindowArea& a) {
 
 // Adds the number's rectangle less the area's claimed parts (which the claimed program with
 // marks draws), or whole if the pieces would not fit.
-void addNumber(const PixelRect& number, WindowArea& a) {
+void addNumber(const PixelRect& number, const BandClaims& claims, WindowArea& a) {
     const int room = kAreaRects - a.rectCount;
     std::array<PixelRect, kAreaRects> pieces{}, next{};
     pieces[0] = number;
     int count = 1;
-    for (int c = 0; c < a.markedClaimedCount; ++c) {
+    for (int c = 0; c < claims.count; ++c) {
         int nextCount = 0;
         for (int i = 0; i < count; ++i) {
             PixelRect cut[4];
-            const int n = subtract(pieces[size_t(i)], a.markedClaimed[size_t(c)], cut);
+            const int n = subtract(pieces[size_t(i)], claims.parts[size_t(c)], cut);
             if (nextCount + n > room) {
                 a.rects[size_t(a.rectCount++)] = number;
                 return;
@@ -146,13 +161,13 @@ void addNumber(const PixelRect& number, WindowArea& a) {
 
 // The largest rectangle that claimed parts of consecutive bands cover together: the bands' span
 // across, where each part meets or overlaps the next, by the range along that all of them hold.
-PixelRect solidClaim(const WindowArea& a, bool columns) {
+PixelRect solidClaim(const BandClaims& claims, bool columns) {
     PixelRect best;
     long bestArea = 0;
-    for (int i = 0; i < a.markedClaimedCount; ++i) {
-        PixelRect r = a.markedClaimed[size_t(i)];
-        for (int j = i; j < a.markedClaimedCount; ++j) {
-            const PixelRect& p = a.markedClaimed[size_t(j)];
+    for (int i = 0; i < claims.count; ++i) {
+        PixelRect r = claims.parts[size_t(i)];
+        for (int j = i; j < claims.count; ++j) {
+            const PixelRect& p = claims.parts[size_t(j)];
             if (j > i) {
                 if (columns) {
                     if (p.x0 > r.x1) break;
@@ -186,25 +201,15 @@ bool marksMiss(const SlotUniforms& slots, const std::array<PixelRect, kWindowSlo
     return true;
 }
 
-// Moves to claimed the claimed parts, or their pieces, that no mark reaches: where the outline
-// cannot reach a part, shown run by run as addBands found it, and no other slot's area meets it,
-// the part less the slot's number.
-void leaveClaimedUnmarked(const SlotUniforms& slots,
-                          const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
-                          WindowArea& a) {
-    const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
-    const auto outlineMisses = [&](const PixelRect& part) {
-        const PixelRect run =
-            runAround(part, columns, middleRow(part, columns),
-                      [&](const PixelRect& p) { return outlineClear(slots, a.slot, p); });
-        return run.x0 == part.x0 && run.y0 == part.y0 && run.x1 == part.x1 && run.y1 == part.y1;
-    };
-    const std::array<PixelRect, kAreaBands> parts = a.markedClaimed;
-    const int count = a.markedClaimedCount;
+// Shares the claimed parts out between claimed, with no mark, and markedClaimed: a part shown
+// clear of its outline that no other slot's area meets goes to claimed less the slot's number.
+void leaveClaimedUnmarked(const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
+                          const BandClaims& claims, WindowArea& a) {
+    a.claimedCount = 0;
     a.markedClaimedCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const PixelRect& part = parts[size_t(i)];
-        bool clear = a.markCount == 0 || outlineMisses(part);
+    for (int i = 0; i < claims.count; ++i) {
+        const PixelRect& part = claims.parts[size_t(i)];
+        bool clear = claims.outlineClear[size_t(i)];
         for (int k = 0; clear && k < a.markCount; ++k) {
             const int t = a.markSlots[size_t(k)];
             clear = t == a.slot || !overlap(reach[size_t(t)], part);
@@ -295,13 +300,13 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     const double grow = 0.35 * double(out[3]) + 1;
     std::array<PixelRect, kWindowSlots> reach{};
     std::array<PixelRect, kWindowSlots> solid{};
+    std::array<BandClaims, kWindowSlots> claims{};
     areas.count = 0;
     for (int s = 0; s < kWindowSlots; ++s) {
         if (!(slots.e[s][2] >= 0.5f)) continue;
         WindowArea& a = areas.areas[areas.count];
+        BandClaims& bands = claims[size_t(areas.count)];
         a.slot = s;
-        a.claimedCount = 0;
-        a.markedClaimedCount = 0;
         a.rectCount = 0;
         a.markCount = 0;
         // The claim: the box, at least a pixel on each side, grown by the claim's margin.
@@ -314,26 +319,26 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         Point corner[4];
         if (boxCorners(slots, s, lx, ly, corner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
-            addBands(corner, columns, w, h, slots, out, labels, marks, a);
-            solid[size_t(s)] = solidClaim(a, columns);
+            addBands(corner, columns, w, h, slots, out, labels, marks, a, bands);
+            solid[size_t(s)] = solidClaim(bands, columns);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
         }
         if (marks) {
             const PixelRect number = numberRect(slots, s, w, h);
-            if (!empty(number)) addNumber(number, a);
+            if (!empty(number)) addNumber(number, bands, a);
         }
-        reach[s] = bounds(a);
-        if (a.rectCount > 0 || a.markedClaimedCount > 0) ++areas.count;
+        reach[s] = bounds(a, bands);
+        if (a.rectCount > 0 || bands.count > 0) ++areas.count;
     }
     for (int i = 0; i < areas.count; ++i) {
         WindowArea& a = areas.areas[i];
-        const PixelRect r = bounds(a);
+        const PixelRect r = reach[size_t(a.slot)];
         for (int t = 0; marks && t < kWindowSlots; ++t) {
             if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
         }
         const PixelRect number = numberRect(slots, a.slot, w, h);
-        leaveClaimedUnmarked(slots, reach, number, a);
+        leaveClaimedUnmarked(reach, number, claims[size_t(i)], a);
         leaveUnclaimedToBase(slots, out, labels, reach, number, a);
     }
     findBase(solid, w, h, areas);

@@ -215,7 +215,7 @@ struct Scene {
             glDisable(GL_SCISSOR_TEST);
             glFinish();
             char line[160];
-            std::snprintf(line, sizeof line, "%-34s compile and link %6.1f ms, first draw %6.1f ms",
+            std::snprintf(line, sizeof line, "%-44s compile and link %6.1f ms, first draw %6.1f ms",
                           what.c_str(), compileMs, msSince(t1));
             programCosts.emplace_back(line);
             p.release();
@@ -286,6 +286,52 @@ void BM_FullscreenCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullscreenCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Finding the window areas on the CPU, as every process call does before the compositing draws,
+// and what the split draw then covers: draws and pixels of each program.
+void BM_WindowAreas(benchmark::State& state) {
+    Scene* s = scene();
+    if (!s->error.empty()) {
+        state.SkipWithError(s->error.c_str());
+        return;
+    }
+    Setting& setting = s->settings[state.range(0)];
+    panefill::MixUniforms u;
+    const panefill::AnalysisGrid g = setting.effect->analysisGrid();
+    panefill::packMixUniforms(setting.effect->windowSlots(), setting.effect->frameCounter(),
+                              setting.params, kW, kH, g.gridW, double(kW) / kH, u);
+    const panefill::LabelGrid& labels = setting.effect->windowLabels();
+    panefill::WindowAreas areas;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers,
+                                  {labels.data(), g.gridW, g.gridH}, areas);
+        benchmark::DoNotOptimize(areas);
+    }
+    state.counters["cpu_us"] = msSince(t0) * 1e3 / double(state.iterations());
+    double draws[4] = {}, pixels[4] = {};
+    const auto add = [&](int k, const panefill::PixelRect& r) {
+        ++draws[k];
+        pixels[k] += double(r.x1 - r.x0) * (r.y1 - r.y0);
+    };
+    for (int i = 0; i < areas.baseCount; ++i)
+        add(0, areas.base[size_t(i)]);
+    for (int i = 0; i < areas.count; ++i) {
+        const panefill::WindowArea& a = areas.areas[i];
+        for (int k = 0; k < a.rectCount; ++k)
+            add(1, a.rects[size_t(k)]);
+        for (int k = 0; k < a.claimedCount; ++k)
+            add(2, a.claimed[size_t(k)]);
+        for (int k = 0; k < a.markedClaimedCount; ++k)
+            add(3, a.markedClaimed[size_t(k)]);
+    }
+    const char* names[4] = {"base", "window", "claimed", "claimed_marks"};
+    for (int k = 0; k < 4; ++k) {
+        state.counters[std::string(names[k]) + "_draws"] = draws[k];
+        state.counters[std::string(names[k]) + "_share"] = pixels[k] / (double(kW) * kH);
+    }
+}
+BENCHMARK(BM_WindowAreas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Process call and copy in turn, each timed on its own, so that a machine whose load changes
 // during the run still gives a fair ratio. The time reported is that of the pair. Argument:
@@ -408,6 +454,19 @@ int main(int argc, char** argv) {
         for (const std::string& line : s->programCosts)
             std::printf("%s\n", line.c_str());
         for (const char* arg : {"0", "1"}) {
+            const std::string areas = std::string("BM_WindowAreas/") + arg + " ";
+            if (reporter.get(areas + "base_draws") > 0) {
+                std::printf(
+                    "%s areas: found in %.0f us on the CPU; draws (share of the output): "
+                    "base %.0f (%.2f), window %.0f (%.2f), claimed %.0f (%.2f), claimed "
+                    "with marks %.0f (%.2f)\n",
+                    s->settings[arg[0] - '0'].name, reporter.get(areas + "cpu_us"),
+                    reporter.get(areas + "base_draws"), reporter.get(areas + "base_share"),
+                    reporter.get(areas + "window_draws"), reporter.get(areas + "window_share"),
+                    reporter.get(areas + "claimed_draws"), reporter.get(areas + "claimed_share"),
+                    reporter.get(areas + "claimed_marks_draws"),
+                    reporter.get(areas + "claimed_marks_share"));
+            }
             const std::string passes = std::string("BM_PassesThenCopy/") + arg + "/real_time ";
             if (reporter.get(passes + "analysis_mode") > 0) {
                 std::printf("%s passes / copy: analysis %.2f (general program %.2f), "

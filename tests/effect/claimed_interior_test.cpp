@@ -36,7 +36,7 @@ void expectRect(const PixelRect& r, const PixelRect& expected) {
     EXPECT_EQ(r.y1, expected.y1);
 }
 
-TEST(ClaimedPart, SpansTheBandAcrossAndTheLabelledCellsAlong) {
+TEST(ClaimedPart, TheLargestBlockOfLabelledCellsInTheBand) {
     Scene scene;
     expectRect(scene.claimed({40, 0, 60, 60}), {40, 10, 60, 50});
     // Band borders inside cells: the cells under its pixel centres decide, the band's own
@@ -44,6 +44,9 @@ TEST(ClaimedPart, SpansTheBandAcrossAndTheLabelledCellsAlong) {
     expectRect(scene.claimed({45, 3, 55, 57}), {45, 10, 55, 50});
     // Rows across: the same cells seen from the other axis.
     expectRect(scene.claimed({0, 20, 100, 40}, false), {20, 20, 80, 40});
+    // A band that reaches beyond the labelled cells across keeps to them.
+    expectRect(scene.claimed({15, 0, 45, 60}), {20, 10, 45, 50});
+    expectRect(scene.claimed({0, 5, 100, 55}, false), {20, 10, 80, 50});
 }
 
 TEST(ClaimedPart, TakesTheLongestRunOfCellsThatHold) {
@@ -79,7 +82,8 @@ TEST(ClaimedPart, APixelCentreOnACellBorderNeedsBothCells) {
     scene.halfW = 30;
     scene.halfH = 30;
     expectRect(scene.claimed({5, 0, 9, 9}), {5, 0, 9, 9});
-    expectRect(scene.claimed({4, 0, 9, 9}), {});
+    expectRect(scene.claimed({4, 0, 9, 9}), {5, 0, 9, 9});
+    expectRect(scene.claimed({0, 3, 9, 9}, false), {5, 3, 9, 9});
 }
 
 TEST(ClaimedPart, NothingWithoutUsableLabels) {
