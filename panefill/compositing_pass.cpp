@@ -51,6 +51,18 @@ void bindMix(qx::Program& mix, const MixTextures& textures, const MixUniforms& u
     glUniform4fv(mix.uniform("uOut"), 1, u.out.data());
 }
 
+// The claimed programs take their window's uniforms as one struct rather than by index, so that
+// reading them costs no per-pixel lookup.
+void setClaimedWindow(qx::Program& program, const SlotUniforms& slots, int slot) {
+    const size_t s = size_t(slot);
+    glUniform4fv(program.uniform("uClaimed.c"), 1, slots.c[s].data());
+    glUniform4fv(program.uniform("uClaimed.e"), 1, slots.e[s].data());
+    glUniform4fv(program.uniform("uClaimed.xf"), 1, slots.xf[s].data());
+    glUniform4fv(program.uniform("uClaimed.q0"), 1, slots.q0[s].data());
+    glUniform4fv(program.uniform("uClaimed.q1"), 1, slots.q1[s].data());
+    glUniform4fv(program.uniform("uClaimed.q2"), 1, slots.q2[s].data());
+}
+
 } // namespace
 
 void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
@@ -88,7 +100,6 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         bindMix(program, textures, u);
         const GLint markSlot = program.uniform("uNumberSlot");
         const GLint markCount = program.uniform("uNumberSlots");
-        const GLint claimedSlot = program.uniform("uClaimedSlot");
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
             const int rectCount = !part.claimed ? a.rectCount
@@ -99,7 +110,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);
             }
-            if (part.claimed) glUniform1i(claimedSlot, a.slot);
+            if (part.claimed) setClaimedWindow(program, u.slots, a.slot);
             for (int k = 0; k < rectCount; ++k) {
                 drawOver(!part.claimed ? a.rects[size_t(k)]
                          : part.marks  ? a.markedClaimed[size_t(k)]

@@ -25,8 +25,8 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
 // PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
 // settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
-// the pixels that no window's box reaches; PF_CLAIMED takes the claim as given, slot
-// uClaimedSlot, for the pixels where the caller has shown that the claim gives that slot.
+// the pixels that no window's box reaches; PF_CLAIMED takes the claim as given, the window in
+// uClaimed, for the pixels where the caller has shown that the claim gives that window.
 // PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is exact.
 // PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in that
 // order, for the pixels no other slot's marks reach.
@@ -55,8 +55,17 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 #else
 #define SHOW_NUMBERS (uDet.z > 0.5)
 #endif
+// One window's uniforms.
+struct Slot {
+    vec4 c, e, xf, q0, q1, q2;
+};
+
+Slot slotAt(int s) {
+    return Slot(uC[s], uE[s], uXf[s], uQ0[s], uQ1[s], uQ2[s]);
+}
+
 #ifdef PF_CLAIMED
-uniform int uClaimedSlot;
+uniform Slot uClaimed;
 #endif
 #ifdef PF_NUMBER_LIST
 uniform int uNumberSlot[kWindowSlots];
@@ -88,25 +97,25 @@ float isWindow(vec4 c) {
     return band(0.4 * th, 0.6 * th, rgb.g - max(rgb.r, rgb.b));
 }
 
-vec2 toLocal(int s, vec2 p) {
-    vec2 d = p - uC[s].xy;
-    float c = uC[s].z;
-    float sn = uC[s].w;
-    return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(uE[s].xy, vec2(1.0));
+vec2 toLocal(Slot w, vec2 p) {
+    vec2 d = p - w.c.xy;
+    float c = w.c.z;
+    float sn = w.c.w;
+    return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(w.e.xy, vec2(1.0));
 }
 
 // The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
 bool inBox(int s, vec2 p) {
     if (uE[s].z < 0.5) return false;
-    vec2 l = abs(toLocal(s, p));
+    vec2 l = abs(toLocal(slotAt(s), p));
     vec2 m = 1.0 + (0.35 * uOut.w + 1.0) / max(uE[s].xy, vec2(1.0));
     return l.x < m.x && l.y < m.y;
 }
 
 // (u, v) across a perspective window and the homogeneous depth; (-9, -9, 0) beyond the horizon.
-vec3 quadUV(int s, vec2 p) {
-    vec3 d = vec3(p - uC[s].xy, 1.0);
-    vec3 h = vec3(dot(uQ0[s].xyz, d), dot(uQ1[s].xyz, d), dot(uQ2[s].xyz, d));
+vec3 quadUV(Slot w, vec2 p) {
+    vec3 d = vec3(p - w.c.xy, 1.0);
+    vec3 h = vec3(dot(w.q0.xyz, d), dot(w.q1.xyz, d), dot(w.q2.xyz, d));
     return h.z > 1e-7 ? vec3(h.xy / h.z, h.z) : vec3(-9.0, -9.0, 0.0);
 }
 
@@ -170,15 +179,15 @@ int claimingWindow(vec2 P) {
 #endif
 }
 
-vec4 windowFill(int s, vec2 P, float win) {
+vec4 windowFill(Slot w, vec2 P, float win) {
     int map = MAPPING;
     int fit = FIT;
     vec2 vuv;
     if (map == kMappingAcrossFrame) {
         vuv = vUV;
     } else {
-        vec2 l = uQ0[s].w > 0.5 ? quadUV(s, P).xy - 0.5 : toLocal(s, P) * 0.5;
-        float wa = uQ1[s].w > 0.0 ? uQ1[s].w : uE[s].x / max(uE[s].y, 1.0);
+        vec2 l = w.q0.w > 0.5 ? quadUV(w, P).xy - 0.5 : toLocal(w, P) * 0.5;
+        float wa = w.q1.w > 0.0 ? w.q1.w : w.e.x / max(w.e.y, 1.0);
         float va = map == kMappingSplitSource ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
         vec2 k = vec2(1.0);
         if (fit == kFitCover) {
@@ -186,7 +195,7 @@ vec4 windowFill(int s, vec2 P, float win) {
         } else if (fit == kFitContain) {
             k = wa > va ? vec2(wa / va, 1.0) : vec2(1.0, va / wa);
         }
-        vuv = l * k / max(uXf[s].x, 0.001) + 0.5 - uXf[s].yz;
+        vuv = l * k / max(w.xf.x, 0.001) + 0.5 - w.xf.yz;
     }
     vec2 cuv = clamp(vuv, 0.0, 1.0);
     vec2 over = abs(vuv - cuv);
@@ -197,7 +206,7 @@ vec4 windowFill(int s, vec2 P, float win) {
     if (map == kMappingSplitSource) {
         float cols = max(uGrid.x, 1.0);
         float rows = max(uGrid.y, 1.0);
-        float idx = mod(floor(uXf[s].w + 0.5), cols * rows);
+        float idx = mod(floor(w.xf.w + 0.5), cols * rows);
         float col = mod(idx, cols);
         float row = floor(idx / cols);
         vec2 size = vec2(1.0 / cols, 1.0 / rows);
@@ -210,12 +219,12 @@ vec4 windowFill(int s, vec2 P, float win) {
 
 // Distance of P beyond the window edge in pixels (negative inside).
 float edgeDistance(int s, vec2 P) {
-    vec2 l = toLocal(s, P);
+    vec2 l = toLocal(slotAt(s), P);
     vec2 e = uE[s].xy;
     if (uQ0[s].w > 0.5) {
         // The box enlarged by 4 pixels keeps the edges' extensions and the horizon from showing.
         bool near = abs(l.x) < 1.0 + 4.0 / max(e.x, 1.0) && abs(l.y) < 1.0 + 4.0 / max(e.y, 1.0);
-        vec3 q = near ? quadUV(s, P) : vec3(-9.0, -9.0, 0.0);
+        vec3 q = near ? quadUV(slotAt(s), P) : vec3(-9.0, -9.0, 0.0);
         if (!(q.z > 0.0)) return 1e9;
         vec2 du = (uQ0[s].xy - q.x * uQ2[s].xy) / max(q.z, 1e-7);
         vec2 dv = (uQ1[s].xy - q.y * uQ2[s].xy) / max(q.z, 1e-7);
@@ -261,21 +270,23 @@ void main() {
 
     vec4 res = frame;
     if (win > 0.002) {
+#if defined(PF_CLAIMED)
+        vec4 fill = windowFill(uClaimed, P, win);
+#else
 #if defined(PF_NO_WINDOWS)
         int lab = 0;
-#elif defined(PF_CLAIMED)
-        int lab = uClaimedSlot + 1;
 #else
         int lab = claimingWindow(P);
 #endif
         vec4 fill = vec4(0.0);
         if (lab > 0) {
-            fill = windowFill(lab - 1, P, win);
+            fill = windowFill(slotAt(lab - 1), P, win);
         } else if (outside == kOutsideVideoBelow) {
             fill = below * win;
         } else if (outside == kOutsideBlack) {
             fill = vec4(0.0, 0.0, 0.0, 1.0) * win;
         }
+#endif
         res = frame + fill * (1.0 - frame.a);
     } else if (outside == kOutsideVideoBelow) {
         res = frame + below * (1.0 - frame.a);
