@@ -265,6 +265,47 @@ void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>&
     }
 }
 
+// Whether the area's own rectangles cover every pixel of the row or column strip.
+bool covered(const WindowArea& a, const PixelRect& strip) {
+    const bool row = strip.y1 - strip.y0 == 1;
+    // Along the strip: the pieces of it the rectangles hold, merged in order of their start.
+    std::array<std::pair<int, int>, 2 * kAreaRects + 5 * kAreaBands> spans{};
+    int count = 0;
+    const auto take = [&](const PixelRect& r) {
+        if (!overlap(r, strip)) return;
+        spans[size_t(count++)] = row ? std::pair{r.x0, r.x1} : std::pair{r.y0, r.y1};
+    };
+    for (int k = 0; k < a.claimedCount; ++k)
+        take(a.claimed[size_t(k)]);
+    for (int k = 0; k < a.markedClaimedCount; ++k)
+        take(a.markedClaimed[size_t(k)]);
+    for (int k = 0; k < a.rectCount; ++k)
+        take(a.rects[size_t(k)]);
+    std::sort(spans.begin(), spans.begin() + count);
+    int reached = row ? strip.x0 : strip.y0;
+    const int end = row ? strip.x1 : strip.y1;
+    for (int k = 0; k < count && reached < end; ++k) {
+        if (spans[size_t(k)].first > reached) return false;
+        reached = std::max(reached, spans[size_t(k)].second);
+    }
+    return reached >= end;
+}
+
+// The hole grown a row or column at a time, up and down, then left and right, while the area's
+// own rectangles cover what it takes in: the base program need not draw there.
+PixelRect growHole(const WindowArea& a, PixelRect hole, int w, int h) {
+    if (empty(hole)) return hole;
+    while (hole.y1 < h && covered(a, {hole.x0, hole.y1, hole.x1, hole.y1 + 1}))
+        ++hole.y1;
+    while (hole.y0 > 0 && covered(a, {hole.x0, hole.y0 - 1, hole.x1, hole.y0}))
+        --hole.y0;
+    while (hole.x1 < w && covered(a, {hole.x1, hole.y0, hole.x1 + 1, hole.y1}))
+        ++hole.x1;
+    while (hole.x0 > 0 && covered(a, {hole.x0 - 1, hole.y0, hole.x0, hole.y1}))
+        --hole.x0;
+    return hole;
+}
+
 // The output less the solid claims, or the whole output if the pieces would not fit.
 void findBase(const std::array<PixelRect, kWindowSlots>& solid, int w, int h, WindowAreas& areas) {
     auto& pieces = areas.base;
@@ -340,6 +381,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         const PixelRect number = numberRect(slots, a.slot, w, h);
         leaveClaimedUnmarked(reach, number, claims[size_t(i)], a);
         leaveUnclaimedToBase(slots, out, labels, reach, number, a);
+        solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }
     findBase(solid, w, h, areas);
 }

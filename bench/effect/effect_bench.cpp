@@ -1,8 +1,10 @@
 // The effect's whole process call on a 1920 × 1080 output with the 480-column grid and twelve
 // tracked windows, and, on the same context, a plain full-screen copy of the same size, at two
 // settings: the defaults, and the heaviest (windows in perspective, "Split Source", "Show
-// Numbers"). After the runs it prints process ÷ copy for both, the two passes apart, the time
-// the effect's instantiation takes and what each analysis and compositing program costs to make.
+// Numbers"). After the runs it prints process ÷ copy for both, the median of five repetitions,
+// the two passes apart, what finding the window areas costs on the CPU and how many draws they
+// make, the time the effect's instantiation takes and what each analysis and compositing program
+// costs to make.
 //
 // llvmpipe queues work and runs it later, so every timed iteration ends with glFinish here, in
 // the benchmark, so that the GPU work is counted.
@@ -360,7 +362,13 @@ void BM_ProcessThenCopy(benchmark::State& state) {
     state.counters["copy_ms"] = copySeconds / n * 1e3;
     state.counters["ratio"] = processSeconds / copySeconds;
 }
-BENCHMARK(BM_ProcessThenCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessThenCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The passes of the process call on their own, against a copy in the same iteration: the
 // analysis and the compositing, each by the general program and as the effect now draws it
@@ -414,7 +422,13 @@ void BM_PassesThenCopy(benchmark::State& state) {
     state.counters["mix_general"] = seconds[1] / seconds[3];
     state.counters["mix_split"] = seconds[2] / seconds[3];
 }
-BENCHMARK(BM_PassesThenCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PassesThenCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -425,17 +439,27 @@ int main(int argc, char** argv) {
     public:
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& r : runs) {
-                if (r.run_type != Run::RT_Iteration) continue;
+                const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+                if (r.run_type != Run::RT_Iteration && !median) continue;
+                // Keyed without the repetitions: "BM_ProcessThenCopy/0/real_time ratio".
+                std::string run = r.run_name.str();
+                const size_t repeats = run.find("/repeats:");
+                if (repeats != std::string::npos)
+                    run.erase(repeats, run.find('/', repeats + 1) - repeats);
                 for (const auto& [name, counter] : r.counters)
-                    values[r.run_name.str() + " " + name] = counter.value;
+                    (median ? medians : values)[run + " " + name] = counter.value;
             }
             ConsoleReporter::ReportRuns(runs);
         }
+        // The median of the repetitions where there were any.
         double get(const std::string& key) const {
-            const auto it = values.find(key);
-            return it == values.end() ? 0 : it->second;
+            for (const auto* map : {&medians, &values}) {
+                const auto it = map->find(key);
+                if (it != map->end()) return it->second;
+            }
+            return 0;
         }
-        std::map<std::string, double> values;
+        std::map<std::string, double> values, medians;
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
