@@ -289,6 +289,16 @@ void BM_FullscreenCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FullscreenCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the split draw's programs are drawn over, in the order BM_WindowAreas counts them.
+struct AreaPart {
+    const char* key;
+    const char* label;
+};
+constexpr AreaPart kAreaParts[] = {{"base", "base"},
+                                   {"window", "window"},
+                                   {"claimed", "claimed"},
+                                   {"claimed_marks", "claimed with marks"}};
+
 // Finding the window areas on the CPU, as every process call does before the compositing draws,
 // and what the split draw then covers: draws and pixels of each program.
 void BM_WindowAreas(benchmark::State& state) {
@@ -311,7 +321,7 @@ void BM_WindowAreas(benchmark::State& state) {
         benchmark::DoNotOptimize(areas);
     }
     state.counters["cpu_us"] = msSince(t0) * 1e3 / double(state.iterations());
-    double draws[4] = {}, pixels[4] = {};
+    double draws[std::size(kAreaParts)] = {}, pixels[std::size(kAreaParts)] = {};
     const auto add = [&](int k, const panefill::PixelRect& r) {
         ++draws[k];
         pixels[k] += double(r.x1 - r.x0) * (r.y1 - r.y0);
@@ -327,10 +337,9 @@ void BM_WindowAreas(benchmark::State& state) {
         for (int k = 0; k < a.markedClaimedCount; ++k)
             add(3, a.markedClaimed[size_t(k)]);
     }
-    const char* names[4] = {"base", "window", "claimed", "claimed_marks"};
-    for (int k = 0; k < 4; ++k) {
-        state.counters[std::string(names[k]) + "_draws"] = draws[k];
-        state.counters[std::string(names[k]) + "_share"] = pixels[k] / (double(kW) * kH);
+    for (size_t k = 0; k < std::size(kAreaParts); ++k) {
+        state.counters[std::string(kAreaParts[k].key) + "_draws"] = draws[k];
+        state.counters[std::string(kAreaParts[k].key) + "_share"] = pixels[k] / (double(kW) * kH);
     }
 }
 BENCHMARK(BM_WindowAreas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -480,16 +489,14 @@ int main(int argc, char** argv) {
         for (const char* arg : {"0", "1"}) {
             const std::string areas = std::string("BM_WindowAreas/") + arg + " ";
             if (reporter.get(areas + "base_draws") > 0) {
-                std::printf(
-                    "%s areas: found in %.0f us on the CPU; draws (share of the output): "
-                    "base %.0f (%.2f), window %.0f (%.2f), claimed %.0f (%.2f), claimed "
-                    "with marks %.0f (%.2f)\n",
-                    s->settings[arg[0] - '0'].name, reporter.get(areas + "cpu_us"),
-                    reporter.get(areas + "base_draws"), reporter.get(areas + "base_share"),
-                    reporter.get(areas + "window_draws"), reporter.get(areas + "window_share"),
-                    reporter.get(areas + "claimed_draws"), reporter.get(areas + "claimed_share"),
-                    reporter.get(areas + "claimed_marks_draws"),
-                    reporter.get(areas + "claimed_marks_share"));
+                std::printf("%s areas: found in %.0f us on the CPU; draws (share of the output):",
+                            s->settings[arg[0] - '0'].name, reporter.get(areas + "cpu_us"));
+                for (const AreaPart& part : kAreaParts) {
+                    std::printf(" %s %.0f (%.2f)", part.label,
+                                reporter.get(areas + part.key + "_draws"),
+                                reporter.get(areas + part.key + "_share"));
+                }
+                std::printf("\n");
             }
             const std::string passes = std::string("BM_PassesThenCopy/") + arg + "/real_time ";
             if (reporter.get(passes + "analysis_mode") > 0) {
