@@ -51,6 +51,12 @@ void bindMix(qx::Program& mix, const MixTextures& textures, const MixUniforms& u
     glUniform4fv(mix.uniform("uOut"), 1, u.out.data());
 }
 
+// A run of an area's rectangles.
+struct AreaRects {
+    const PixelRect* first;
+    int count;
+};
+
 // The claimed programs take their window's uniforms as one struct rather than by index, so that
 // reading them costs no per-pixel lookup.
 void setClaimedWindow(qx::Program& program, const SlotUniforms& slots, int slot) {
@@ -88,34 +94,56 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         glDisable(GL_SCISSOR_TEST);
         return;
     }
+    // Each program with the rectangles of an area it draws; the programs that take the window as
+    // a struct, and those that take the list of slots whose marks to draw.
     struct Part {
         qx::Program* program;
-        bool claimed;
-        bool marks;
+        AreaRects (*rects)(const WindowArea&);
+        bool window;
+        bool markList;
     };
-    for (const Part& part :
-         {Part{programs.window, false, true}, Part{programs.markedClaimed, true, true},
-          Part{programs.claimed, true, false}}) {
+    const Part parts[] = {
+        {programs.window,
+         [](const WindowArea& a) {
+             return AreaRects{a.rects.data(), a.rectCount};
+         },
+         false, true},
+        {programs.oneWindow,
+         [](const WindowArea& a) {
+             return AreaRects{a.oneWindowRects.data(), a.oneWindowCount};
+         },
+         true, false},
+        {programs.markedClaimed,
+         [](const WindowArea& a) {
+             return AreaRects{a.markedClaimed.data(), a.markedClaimedCount};
+         },
+         true, true},
+        {programs.claimed,
+         [](const WindowArea& a) {
+             return AreaRects{a.claimed.data(), a.claimedCount};
+         },
+         true, false},
+    };
+    for (const Part& part : parts) {
         qx::Program& program = *part.program;
         bindMix(program, textures, u);
         const GLint markSlot = program.uniform("uNumberSlot");
         const GLint markCount = program.uniform("uNumberSlots");
+        const GLint number = program.uniform("uClaimedNumber");
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
-            const int rectCount = !part.claimed ? a.rectCount
-                                  : part.marks  ? a.markedClaimedCount
-                                                : a.claimedCount;
-            if (rectCount == 0) continue;
-            if (part.marks) {
+            const AreaRects rects = part.rects(a);
+            if (rects.count == 0) continue;
+            if (part.markList) {
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);
             }
-            if (part.claimed) setClaimedWindow(program, u.slots, a.slot);
-            for (int k = 0; k < rectCount; ++k) {
-                drawOver(!part.claimed ? a.rects[size_t(k)]
-                         : part.marks  ? a.markedClaimed[size_t(k)]
-                                       : a.claimed[size_t(k)]);
+            if (part.window) {
+                setClaimedWindow(program, u.slots, a.slot);
+                glUniform1i(number, a.slot + 1);
             }
+            for (int k = 0; k < rects.count; ++k)
+                drawOver(rects.first[k]);
         }
     }
     glDisable(GL_SCISSOR_TEST);

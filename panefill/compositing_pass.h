@@ -51,6 +51,7 @@ void packMixUniforms(const WindowSlots& slots, uint64_t counter, const Compositi
 struct MixPrograms {
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
+    qx::Program* oneWindow = nullptr;
     qx::Program* claimed = nullptr;
     qx::Program* markedClaimed = nullptr;
 };
@@ -69,12 +70,12 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
 // The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
-// the base rectangles of areas, window over each rectangle of the areas, claimed over each
-// claimed part no mark reaches and markedClaimed over the others, under a scissor but with the same
-// full-screen triangle, so that every pixel gets the same interpolated position as in the one draw.
-// The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel that two
-// programs or areas share is drawn twice with the same result. Leaves the scissor test off and a
-// program bound. Render thread only.
+// the base rectangles of areas, window and oneWindow over the areas' rectangles for each, claimed
+// over each claimed part no mark reaches and markedClaimed over the others, under a scissor but
+// with the same full-screen triangle, so that every pixel gets the same interpolated position as in
+// the one draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel
+// that two programs or areas share is drawn twice with the same result. Leaves the scissor test off
+// and a program bound. Render thread only.
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& uniforms,
                           const WindowAreas& areas, int originX, int originY);

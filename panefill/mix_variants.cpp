@@ -26,10 +26,11 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     if (key.centreFetch) lines += "#define PF_CENTRE_FETCH\n";
     if (part == MixPart::Base) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
     if (part == MixPart::Claimed) lines += "#define PF_CLAIMED\n";
+    if (part == MixPart::OneWindow) lines += "#define PF_ONE_WINDOW\n";
     lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
              std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
              (key.numbers ? "1" : "0") + "\n";
-    if (key.numbers) lines += "#define PF_NUMBER_LIST\n";
+    if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_NUMBER_LIST\n";
     return lines;
 }
 
@@ -54,31 +55,34 @@ MixPrograms MixVariants::programs(const MixVariantKey& key) {
     const int base = (key.windowFrom * outsides + key.outside) * 2 + key.centreFetch;
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
-    return {&base_[size_t(base)], &window_[size_t(windowIndex(key))],
-            &claimed_[size_t(windowIndex(unmarked))], &claimed_[size_t(windowIndex(key))]};
+    const size_t window = size_t(windowIndex(key));
+    return {&base_[size_t(base)], &window_[window], &oneWindow_[window],
+            &claimed_[size_t(windowIndex(unmarked))], &claimed_[window]};
 }
 
-int MixVariants::parts(const MixVariantKey& key, std::array<Part, 4>& list) {
+int MixVariants::parts(const MixVariantKey& key, std::array<Part, 5>& list) {
     const MixPrograms p = programs(key);
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
     list = {{{p.base, key, MixPart::Base},
              {p.window, key, MixPart::Window},
+             {p.oneWindow, key, MixPart::OneWindow},
              {p.markedClaimed, key, MixPart::Claimed},
              {p.claimed, unmarked, MixPart::Claimed}}};
-    return p.claimed == p.markedClaimed ? 3 : 4;
+    return p.claimed == p.markedClaimed ? 4 : 5;
 }
 
 void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
-    const char* name = part == MixPart::Base     ? "panefill-mix-base"
-                       : part == MixPart::Window ? "panefill-mix-window"
-                                                 : "panefill-mix-claimed";
+    const char* name = part == MixPart::Base        ? "panefill-mix-base"
+                       : part == MixPart::Window    ? "panefill-mix-window"
+                       : part == MixPart::OneWindow ? "panefill-mix-one-window"
+                                                    : "panefill-mix-claimed";
     program.start(qx::fullscreenVertexSource(),
                   qx::fragmentSource(shaders::panefill_mix, true, mixDefinitions(key, part)), name);
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    std::array<Part, 4> list;
+    std::array<Part, 5> list;
     const int count = parts(key, list);
     for (int i = 0; i < count; ++i)
         start(*list[size_t(i)].program, list[size_t(i)].key, list[size_t(i)].part);
@@ -97,7 +101,7 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
     found = programs(key);
-    std::array<Part, 4> list;
+    std::array<Part, 5> list;
     const int count = parts(key, list);
     bool ready = true;
     for (int i = 0; i < count; ++i) {
@@ -111,7 +115,7 @@ bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
 void MixVariants::release() {
     for (qx::Program& p : base_)
         p.release();
-    for (auto* programs : {&window_, &claimed_}) {
+    for (auto* programs : {&window_, &oneWindow_, &claimed_}) {
         for (qx::Program& p : *programs)
             p.release();
     }

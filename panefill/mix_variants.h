@@ -1,8 +1,9 @@
 // The compositing program specialised on the settings that decide its branches: per set of
 // settings a base program, drawn over the whole output, that leaves out the window path and the
-// marks; a window program, drawn over the window areas; and a claimed program, drawn over each
-// window's claimed interior, that takes the window as given, with the settings' marks and, where
-// no mark reaches, without any. All come from the same source as
+// marks; a window program, drawn over the window areas, and a one-window program for the parts
+// of them that only their own window's box and marks reach; and a claimed program, drawn over
+// each window's claimed interior, that takes the window as given, with the settings' marks and,
+// where no mark reaches, without any. All come from the same source as
 // the general program and give the same pixels where they are drawn.
 #pragma once
 
@@ -32,8 +33,8 @@ struct MixVariantKey {
 // options are.
 MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch);
 
-// The three parts the compositing pass is drawn in.
-enum class MixPart { Base, Window, Claimed };
+// The parts the compositing pass is drawn in.
+enum class MixPart { Base, Window, OneWindow, Claimed };
 
 // The preprocessor lines of one part's program for key.
 std::string mixDefinitions(const MixVariantKey& key, MixPart part);
@@ -65,11 +66,11 @@ private:
 
     MixPrograms programs(const MixVariantKey& key);
     // The distinct programs of key; returns how many.
-    int parts(const MixVariantKey& key, std::array<Part, 4>& list);
+    int parts(const MixVariantKey& key, std::array<Part, 5>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
-    // Base programs by window mode, outside and centre fetch; window and claimed programs by
-    // every field of the key.
+    // Base programs by window mode, outside and centre fetch; the others by every field of the
+    // key.
     static constexpr size_t kBaseKeys =
         std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2;
     static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
@@ -77,6 +78,7 @@ private:
                                           2 * 2;
     std::array<qx::Program, kBaseKeys> base_;
     std::array<qx::Program, kWindowKeys> window_;
+    std::array<qx::Program, kWindowKeys> oneWindow_;
     std::array<qx::Program, kWindowKeys> claimed_;
 };
 

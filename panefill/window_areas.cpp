@@ -265,11 +265,37 @@ void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>&
     }
 }
 
+// Moves to oneWindowRects the rectangles that no other drawn slot's area meets: there neither its
+// box nor its marks reach, so the claim can only give the area's slot and only its marks show.
+void leaveOneWindowRects(const SlotUniforms& slots,
+                         const std::array<PixelRect, kWindowSlots>& reach, WindowArea& a) {
+    const auto built = a.rects;
+    const int count = a.rectCount;
+    a.rectCount = 0;
+    a.oneWindowCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const PixelRect& r = built[size_t(i)];
+        bool alone = true;
+        for (int t = 0; alone && t < kWindowSlots; ++t) {
+            // As the program has it: a slot claims unless it is marked as not drawn, and has an
+            // area when it is drawn.
+            const bool mayClaim = !(slots.e[t][2] < 0.5f);
+            const bool drawn = slots.e[t][2] >= 0.5f;
+            alone = t == a.slot || !mayClaim || (drawn && !overlap(reach[size_t(t)], r));
+        }
+        if (alone) {
+            a.oneWindowRects[size_t(a.oneWindowCount++)] = r;
+        } else {
+            a.rects[size_t(a.rectCount++)] = r;
+        }
+    }
+}
+
 // Whether the area's own rectangles cover every pixel of the row or column strip.
 bool covered(const WindowArea& a, const PixelRect& strip) {
     const bool row = strip.y1 - strip.y0 == 1;
     // Along the strip: the pieces of it the rectangles hold, merged in order of their start.
-    std::array<std::pair<int, int>, 2 * kAreaRects + 5 * kAreaBands> spans{};
+    std::array<std::pair<int, int>, 4 * kAreaRects + 5 * kAreaBands> spans{};
     int count = 0;
     const auto take = [&](const PixelRect& r) {
         if (!overlap(r, strip)) return;
@@ -281,6 +307,8 @@ bool covered(const WindowArea& a, const PixelRect& strip) {
         take(a.markedClaimed[size_t(k)]);
     for (int k = 0; k < a.rectCount; ++k)
         take(a.rects[size_t(k)]);
+    for (int k = 0; k < a.oneWindowCount; ++k)
+        take(a.oneWindowRects[size_t(k)]);
     std::sort(spans.begin(), spans.begin() + count);
     int reached = row ? strip.x0 : strip.y0;
     const int end = row ? strip.x1 : strip.y1;
@@ -381,6 +409,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         const PixelRect number = numberRect(slots, a.slot, w, h);
         leaveClaimedUnmarked(reach, number, claims[size_t(i)], a);
         leaveUnclaimedToBase(slots, out, labels, reach, number, a);
+        leaveOneWindowRects(slots, reach, a);
         solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }
     findBase(solid, w, h, areas);

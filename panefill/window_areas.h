@@ -21,7 +21,8 @@ constexpr int kAreaRects = 4 * (kAreaBands + 1);
 // The pixels of one slot: the claimed parts of its bands (claimed_interior.h), split into those
 // no outline or number can reach and those marks may reach; rectangles that hold the rest of its
 // bands and, with marks, of its number, less runs where the claim gives no slot and no mark
-// reaches, which the base rectangles hold; and the drawn slots, in increasing order, whose
+// reaches, which the base rectangles hold, and split into those that no other slot's box or
+// marks reach (oneWindowRects) and the others; and the drawn slots, in increasing order, whose
 // outlines and numbers can reach into the area (none when they are not shown).
 struct WindowArea {
     int slot = 0;
@@ -31,6 +32,8 @@ struct WindowArea {
     int markedClaimedCount = 0;
     std::array<PixelRect, 2 * kAreaRects> rects{};
     int rectCount = 0;
+    std::array<PixelRect, 2 * kAreaRects> oneWindowRects{};
+    int oneWindowCount = 0;
     std::array<int, kWindowSlots> markSlots{};
     int markCount = 0;
 };

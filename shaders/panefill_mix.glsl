@@ -29,7 +29,9 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // uClaimed, for the pixels where the caller has shown that the claim gives that window.
 // PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is exact.
 // PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in that
-// order, for the pixels no other slot's marks reach.
+// order, for the pixels no other slot's marks reach. PF_ONE_WINDOW searches the claim for the
+// window in uClaimed alone, number uClaimedNumber, and takes only its marks, for the pixels no
+// other window's box or marks reach.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -64,8 +66,11 @@ Slot slotAt(int s) {
     return Slot(uC[s], uE[s], uXf[s], uQ0[s], uQ1[s], uQ2[s]);
 }
 
-#ifdef PF_CLAIMED
+#if defined(PF_CLAIMED) || defined(PF_ONE_WINDOW)
 uniform Slot uClaimed;
+#endif
+#ifdef PF_ONE_WINDOW
+uniform int uClaimedNumber; // its slot + 1
 #endif
 #ifdef PF_NUMBER_LIST
 uniform int uNumberSlot[kWindowSlots];
@@ -105,10 +110,10 @@ vec2 toLocal(Slot w, vec2 p) {
 }
 
 // The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
-bool inBox(int s, vec2 p) {
-    if (uE[s].z < 0.5) return false;
-    vec2 l = abs(toLocal(slotAt(s), p));
-    vec2 m = 1.0 + (0.35 * uOut.w + 1.0) / max(uE[s].xy, vec2(1.0));
+bool inBox(Slot w, vec2 p) {
+    if (w.e.z < 0.5) return false;
+    vec2 l = abs(toLocal(w, p));
+    vec2 m = 1.0 + (0.35 * uOut.w + 1.0) / max(w.e.xy, vec2(1.0));
     return l.x < m.x && l.y < m.y;
 }
 
@@ -141,7 +146,7 @@ int claimingWindow(vec2 P) {
 #ifdef PF_MODE
     // The same search as one loop whose length the pixel decides, so that a group of pixels that
     // all keep their own cell's window, or that are no window at all, skips it.
-    bool kept = lab >= 1 && lab <= kWindowSlots && inBox(lab - 1, P);
+    bool kept = lab >= 1 && lab <= kWindowSlots && inBox(slotAt(lab - 1), P);
     int own = lab;
     lab = kept ? own : 0;
     float best = 1e30;
@@ -152,14 +157,14 @@ int claimingWindow(vec2 P) {
         int l = labelAt(vUV + vec2(i, j) * cell);
         if (l < 1 || l > kWindowSlots || l == own) continue;
         float area = uE[l - 1].x * uE[l - 1].y;
-        if (area < best && inBox(l - 1, P)) {
+        if (area < best && inBox(slotAt(l - 1), P)) {
             lab = l;
             best = area;
         }
     }
     return lab;
 #else
-    if (lab >= 1 && lab <= kWindowSlots && inBox(lab - 1, P)) return lab;
+    if (lab >= 1 && lab <= kWindowSlots && inBox(slotAt(lab - 1), P)) return lab;
     int own = lab;
     lab = 0;
     float best = 1e30;
@@ -169,7 +174,7 @@ int claimingWindow(vec2 P) {
             int l = labelAt(vUV + vec2(i, j) * cell);
             if (l < 1 || l > kWindowSlots || l == own) continue;
             float area = uE[l - 1].x * uE[l - 1].y;
-            if (area < best && inBox(l - 1, P)) {
+            if (area < best && inBox(slotAt(l - 1), P)) {
                 lab = l;
                 best = area;
             }
@@ -178,6 +183,24 @@ int claimingWindow(vec2 P) {
     return lab;
 #endif
 }
+
+#ifdef PF_ONE_WINDOW
+// The claim where the caller has shown that no other window's box reaches: uClaimed when its box
+// holds P and its number is on P's own cell or, while its area is below the search's first bound,
+// on a neighbour.
+bool claimsOneWindow(vec2 P) {
+    vec2 cell = uOut.w / uOut.xy;
+    bool own = labelAt(vUV) == uClaimedNumber;
+    bool near = false;
+    for (int k = 0; k < 9; ++k) {
+        int i = k % 3 - 1;
+        int j = k / 3 - 1;
+        near = near || labelAt(vUV + vec2(i, j) * cell) == uClaimedNumber;
+    }
+    bool searched = near && uClaimed.e.x * uClaimed.e.y < 1e30;
+    return inBox(uClaimed, P) && (own || searched);
+}
+#endif
 
 vec4 windowFill(Slot w, vec2 P, float win) {
     int map = MAPPING;
@@ -218,16 +241,16 @@ vec4 windowFill(Slot w, vec2 P, float win) {
 }
 
 // Distance of P beyond the window edge in pixels (negative inside).
-float edgeDistance(int s, vec2 P) {
-    vec2 l = toLocal(slotAt(s), P);
-    vec2 e = uE[s].xy;
-    if (uQ0[s].w > 0.5) {
+float edgeDistance(Slot w, vec2 P) {
+    vec2 l = toLocal(w, P);
+    vec2 e = w.e.xy;
+    if (w.q0.w > 0.5) {
         // The box enlarged by 4 pixels keeps the edges' extensions and the horizon from showing.
         bool near = abs(l.x) < 1.0 + 4.0 / max(e.x, 1.0) && abs(l.y) < 1.0 + 4.0 / max(e.y, 1.0);
-        vec3 q = near ? quadUV(slotAt(s), P) : vec3(-9.0, -9.0, 0.0);
+        vec3 q = near ? quadUV(w, P) : vec3(-9.0, -9.0, 0.0);
         if (!(q.z > 0.0)) return 1e9;
-        vec2 du = (uQ0[s].xy - q.x * uQ2[s].xy) / max(q.z, 1e-7);
-        vec2 dv = (uQ1[s].xy - q.y * uQ2[s].xy) / max(q.z, 1e-7);
+        vec2 du = (w.q0.xy - q.x * w.q2.xy) / max(q.z, 1e-7);
+        vec2 dv = (w.q1.xy - q.y * w.q2.xy) / max(q.z, 1e-7);
         return max(max(-q.x, q.x - 1.0) / max(length(du), 1e-7),
                    max(-q.y, q.y - 1.0) / max(length(dv), 1e-7));
     }
@@ -235,14 +258,14 @@ float edgeDistance(int s, vec2 P) {
     return max(d.x, d.y);
 }
 
-vec4 drawOutlineAndNumber(int s, vec2 P, vec4 res) {
-    float edge = edgeDistance(s, P);
+// The outline of window w and its number n.
+vec4 drawOutlineAndNumber(Slot win, int n, vec2 P, vec4 res) {
+    float edge = edgeDistance(win, P);
     if (edge > -2.5 && edge < 0.5) res = kOutline;
 
-    vec2 e = uE[s].xy;
-    int n = s + 1;
+    vec2 e = win.e.xy;
     float sz = clamp(0.12 * min(e.x, e.y), 4.0, 40.0);
-    vec2 d = P - uC[s].xy;
+    vec2 d = P - win.c.xy;
     float w = n >= 10 ? 7.0 : 3.0;
     vec2 q = vec2(d.x / sz + w / 2.0, -d.y / sz + 2.5);
     float glyph = n >= 10 ? max(digitAt(n / 10, q), digitAt(n % 10, q - vec2(4.0, 0.0)))
@@ -275,12 +298,18 @@ void main() {
 #else
 #if defined(PF_NO_WINDOWS)
         int lab = 0;
+#elif defined(PF_ONE_WINDOW)
+        int lab = claimsOneWindow(P) ? uClaimedNumber : 0;
 #else
         int lab = claimingWindow(P);
 #endif
         vec4 fill = vec4(0.0);
         if (lab > 0) {
+#ifdef PF_ONE_WINDOW
+            fill = windowFill(uClaimed, P, win);
+#else
             fill = windowFill(slotAt(lab - 1), P, win);
+#endif
         } else if (outside == kOutsideVideoBelow) {
             fill = below * win;
         } else if (outside == kOutsideBlack) {
@@ -295,13 +324,15 @@ void main() {
     }
 
     if (SHOW_NUMBERS) {
-#ifdef PF_NUMBER_LIST
+#if defined(PF_ONE_WINDOW)
+        res = drawOutlineAndNumber(uClaimed, uClaimedNumber, P, res);
+#elif defined(PF_NUMBER_LIST)
         for (int k = 0; k < uNumberSlots; ++k) {
-            res = drawOutlineAndNumber(uNumberSlot[k], P, res);
+            res = drawOutlineAndNumber(slotAt(uNumberSlot[k]), uNumberSlot[k] + 1, P, res);
         }
 #else
         for (int s = 0; s < kWindowSlots; ++s) {
-            if (uE[s].z >= 0.5) res = drawOutlineAndNumber(s, P, res);
+            if (uE[s].z >= 0.5) res = drawOutlineAndNumber(slotAt(s), s + 1, P, res);
         }
 #endif
     }

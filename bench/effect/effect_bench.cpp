@@ -236,6 +236,8 @@ struct Scene {
             cost(name + "base", panefill_mix, mixDefinitions(key, panefill::MixPart::Base), false);
             cost(name + "window", panefill_mix, mixDefinitions(key, panefill::MixPart::Window),
                  false);
+            cost(name + "one window", panefill_mix,
+                 mixDefinitions(key, panefill::MixPart::OneWindow), false);
             cost(name + "claimed", panefill_mix, mixDefinitions(key, panefill::MixPart::Claimed),
                  false);
             if (key.numbers) {
@@ -296,6 +298,7 @@ struct AreaPart {
 };
 constexpr AreaPart kAreaParts[] = {{"base", "base"},
                                    {"window", "window"},
+                                   {"one_window", "one window"},
                                    {"claimed", "claimed"},
                                    {"claimed_marks", "claimed with marks"}};
 
@@ -332,10 +335,12 @@ void BM_WindowAreas(benchmark::State& state) {
         const panefill::WindowArea& a = areas.areas[i];
         for (int k = 0; k < a.rectCount; ++k)
             add(1, a.rects[size_t(k)]);
+        for (int k = 0; k < a.oneWindowCount; ++k)
+            add(2, a.oneWindowRects[size_t(k)]);
         for (int k = 0; k < a.claimedCount; ++k)
-            add(2, a.claimed[size_t(k)]);
+            add(3, a.claimed[size_t(k)]);
         for (int k = 0; k < a.markedClaimedCount; ++k)
-            add(3, a.markedClaimed[size_t(k)]);
+            add(4, a.markedClaimed[size_t(k)]);
     }
     for (size_t k = 0; k < std::size(kAreaParts); ++k) {
         state.counters[std::string(kAreaParts[k].key) + "_draws"] = draws[k];

@@ -292,13 +292,29 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     // depends on the slot.
     WindowAreas cut = areas;
     for (int i = 0; i < cut.count; ++i) {
-        for (int k = 0; k < cut.areas[i].rectCount; ++k) {
-            PixelRect& r = cut.areas[i].rects[k];
-            r.x1 = (r.x0 + r.x1) / 2;
-            r.y1 = (r.y0 + r.y1) / 2;
+        for (auto* rects : {&cut.areas[i].rects, &cut.areas[i].oneWindowRects}) {
+            for (PixelRect& r : *rects) {
+                r.x1 = (r.x0 + r.x1) / 2;
+                r.y1 = (r.y0 + r.y1) / 2;
+            }
         }
     }
     EXPECT_NE(drawSplit(cut), expected) << c.what << ": areas cut short";
+
+    // Where another window's box reaches, the one-window program gets the neighbour rule wrong.
+    int shared = 0, alone = 0;
+    WindowAreas together = areas;
+    for (int i = 0; i < together.count; ++i) {
+        WindowArea& a = together.areas[i];
+        shared += a.rectCount;
+        alone += a.oneWindowCount;
+        for (int k = 0; k < a.rectCount; ++k)
+            a.oneWindowRects[size_t(a.oneWindowCount++)] = a.rects[size_t(k)];
+        a.rectCount = 0;
+    }
+    EXPECT_GT(shared, 0) << "windows a few pixels apart share rectangles";
+    EXPECT_GT(alone, 0) << "the others have rectangles of their own";
+    EXPECT_NE(drawSplit(together), expected) << c.what << ": shared rectangles drawn as one's own";
 
     WindowAreas unclaimed = areas;
     for (int i = 0; i < unclaimed.count; ++i) {
