@@ -2,7 +2,6 @@
 
 #include "first_draw.h"
 #include "gl/shader_source.h"
-#include "panefill_effect_shaders.h"
 
 #include <algorithm>
 #include <utility>
@@ -78,7 +77,7 @@ void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart 
                        : part == MixPart::OneWindow ? "panefill-mix-one-window"
                                                     : "panefill-mix-claimed";
     program.start(qx::fullscreenVertexSource(),
-                  qx::fragmentSource(shaders::panefill_mix, true, mixDefinitions(key, part)), name);
+                  qx::fragmentSource(source_, true, mixDefinitions(key, part)), name);
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {

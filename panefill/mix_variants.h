@@ -11,6 +11,7 @@
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
 #include "option_codes.h"
+#include "panefill_effect_shaders.h"
 #include "texture_reads.h"
 
 #include <array>
@@ -43,6 +44,11 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part);
 // Ownership: owns its programs; released only by release(). Thread-safety: render thread.
 class MixVariants {
 public:
+    // The programs are built from source: the compositing program's text, or one with its
+    // uniforms and definitions.
+    explicit MixVariants(const char* source = shaders::panefill_mix) : source_(source) {}
+
+
     // Builds the programs of key, waiting for them, and draws each once (drawOnce), so that a
     // driver that generates code at a program's first draw does it now. Returns whether all
     // were built; a failure is logged with the program's name. Leaves framebuffer 0 bound, no
@@ -76,6 +82,7 @@ private:
     static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
                                           std::size(kMappingLabels) * std::size(kOutsideLabels) *
                                           2 * 2;
+    const char* source_;
     std::array<qx::Program, kBaseKeys> base_;
     std::array<qx::Program, kWindowKeys> window_;
     std::array<qx::Program, kWindowKeys> oneWindow_;
