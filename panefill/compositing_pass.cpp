@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace panefill {
 
@@ -84,12 +85,21 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     glDisable(GL_BLEND);
     bindMix(*programs.base, textures, u);
     glEnable(GL_SCISSOR_TEST);
-    const auto drawOver = [&](const PixelRect& r) {
-        glScissor(originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0);
-        triangle.draw();
+    // The boxes of one program's rectangles in an area, drawn as few draws as the programs allow.
+    constexpr size_t kMostRects = std::tuple_size<decltype(areas.base)>::value;
+    static_assert(kMostRects >= std::tuple_size<decltype(WindowArea::rects)>::value &&
+                      kMostRects >= std::tuple_size<decltype(WindowArea::oneWindowRects)>::value &&
+                      kMostRects >= std::tuple_size<decltype(WindowArea::claimed)>::value,
+                  "every list of rectangles fits the boxes");
+    std::array<std::array<GLint, 4>, kMostRects> boxes;
+    const auto drawOver = [&](const PixelRect* rects, int count) {
+        for (int k = 0; k < count; ++k) {
+            const PixelRect& r = rects[k];
+            boxes[size_t(k)] = {originX + r.x0, originY + r.y0, r.x1 - r.x0, r.y1 - r.y0};
+        }
+        triangle.drawUnderScissors(boxes.data(), count, programs.boxesPerDraw);
     };
-    for (int i = 0; i < areas.baseCount; ++i)
-        drawOver(areas.base[size_t(i)]);
+    drawOver(areas.base.data(), areas.baseCount);
     if (areas.count == 0) {
         glDisable(GL_SCISSOR_TEST);
         return;
@@ -142,8 +152,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                 setClaimedWindow(program, u.slots, a.slot);
                 glUniform1i(number, a.slot + 1);
             }
-            for (int k = 0; k < rects.count; ++k)
-                drawOver(rects.first[k]);
+            drawOver(rects.first, rects.count);
         }
     }
     glDisable(GL_SCISSOR_TEST);

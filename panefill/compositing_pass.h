@@ -54,6 +54,8 @@ struct MixPrograms {
     qx::Program* oneWindow = nullptr;
     qx::Program* claimed = nullptr;
     qx::Program* markedClaimed = nullptr;
+    // Scissor boxes each draw takes (qx::FullscreenTriangle::drawUnderScissors).
+    int boxesPerDraw = 1;
 };
 
 // The three textures the compositing program samples; all are borrowed.

@@ -55,8 +55,9 @@ MixPrograms MixVariants::programs(const MixVariantKey& key) {
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
     const size_t window = size_t(windowIndex(key));
-    return {&base_[size_t(base)], &window_[window], &oneWindow_[window],
-            &claimed_[size_t(windowIndex(unmarked))], &claimed_[window]};
+    return {&base_[size_t(base)], &window_[window],
+            &oneWindow_[window],  &claimed_[size_t(windowIndex(unmarked))],
+            &claimed_[window],    boxes_};
 }
 
 int MixVariants::parts(const MixVariantKey& key, std::array<Part, 5>& list) {
@@ -76,7 +77,8 @@ void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart 
                        : part == MixPart::Window    ? "panefill-mix-window"
                        : part == MixPart::OneWindow ? "panefill-mix-one-window"
                                                     : "panefill-mix-claimed";
-    program.start(qx::fullscreenVertexSource(),
+    if (boxes_ == 0) boxes_ = boxesPerDraw_ > 0 ? boxesPerDraw_ : qx::scissorBoxesPerDraw();
+    program.start(qx::fullscreenVertexSource(boxes_),
                   qx::fragmentSource(source_, true, mixDefinitions(key, part)), name);
 }
 
@@ -99,7 +101,6 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 }
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
-    found = programs(key);
     std::array<Part, 5> list;
     const int count = parts(key, list);
     bool ready = true;
@@ -108,10 +109,12 @@ bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
         if (p.program->poll() == qx::Program::State::Empty) start(*p.program, p.key, p.part);
         ready = ready && p.program->poll() == qx::Program::State::Ready;
     }
+    found = programs(key);
     return ready;
 }
 
 void MixVariants::release() {
+    boxes_ = 0;
     for (qx::Program& p : base_)
         p.release();
     for (auto* programs : {&window_, &oneWindow_, &claimed_}) {

@@ -45,9 +45,10 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part);
 class MixVariants {
 public:
     // The programs are built from source: the compositing program's text, or one with its
-    // uniforms and definitions.
-    explicit MixVariants(const char* source = shaders::panefill_mix) : source_(source) {}
-
+    // uniforms and definitions; each draw takes boxesPerDraw scissor boxes, or as many as the
+    // context allows (qx::scissorBoxesPerDraw) when that is 0.
+    explicit MixVariants(int boxesPerDraw = 0, const char* source = shaders::panefill_mix)
+        : boxesPerDraw_(boxesPerDraw), source_(source) {}
 
     // Builds the programs of key, waiting for them, and draws each once (drawOnce), so that a
     // driver that generates code at a program's first draw does it now. Returns whether all
@@ -82,6 +83,8 @@ private:
     static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
                                           std::size(kMappingLabels) * std::size(kOutsideLabels) *
                                           2 * 2;
+    int boxesPerDraw_;
+    int boxes_ = 0; // boxesPerDraw_, or what the context allows, from the first program on
     const char* source_;
     std::array<qx::Program, kBaseKeys> base_;
     std::array<qx::Program, kWindowKeys> window_;

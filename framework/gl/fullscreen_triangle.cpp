@@ -1,5 +1,6 @@
 #include "fullscreen_triangle.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qx {
@@ -23,6 +24,33 @@ void FullscreenTriangle::draw() const {
     glBindVertexArray(vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+}
+
+void FullscreenTriangle::drawUnderScissors(const std::array<GLint, 4>* boxes, int count,
+                                           int boxesPerDraw) const {
+    glBindVertexArray(vertexArray);
+    if (boxesPerDraw <= 1) {
+        for (int i = 0; i < count; ++i) {
+            glScissor(boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3]);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+    } else {
+        for (int first = 0; first < count; first += boxesPerDraw) {
+            const int n = std::min(boxesPerDraw, count - first);
+            glScissorArrayv(0, n, boxes[first].data());
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 3, n);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+static_assert(sizeof(std::array<GLint, 4>) == 4 * sizeof(GLint), "boxes are read as one array");
+
+int scissorBoxesPerDraw() {
+    if (!GLEW_ARB_shader_viewport_layer_array) return 1;
+    GLint viewports = 0;
+    glGetIntegerv(GL_MAX_VIEWPORTS, &viewports);
+    return std::clamp(int(viewports), 1, 16);
 }
 
 void FullscreenTriangle::release() {

@@ -2,6 +2,8 @@
 
 #include "gl_api.h"
 
+#include <array>
+
 namespace qx {
 
 // An empty vertex array for one triangle that covers the viewport; the vertex stage makes the
@@ -20,7 +22,16 @@ struct FullscreenTriangle {
     void create();
     // The current program's vertex stage must be the full-screen vertex stage.
     void draw() const;
+    // Draws once under each of count scissor boxes (x, y, width, height), with the scissor test
+    // on: boxesPerDraw of them in one instanced draw, for a program whose vertex stage is
+    // fullscreenVertexSource(boxesPerDraw), or one draw per box when that is 1. Leaves the
+    // scissor boxes changed.
+    void drawUnderScissors(const std::array<GLint, 4>* boxes, int count, int boxesPerDraw) const;
     void release();
 };
+
+// How many scissor boxes one draw can take on the current context: as many viewports as it has,
+// up to 16, where the vertex stage can choose one per instance; else 1.
+int scissorBoxesPerDraw();
 
 } // namespace qx

@@ -11,7 +11,13 @@ constexpr const char* kVersionLine = "#version 410 core\n";
 } // namespace
 
 std::string fullscreenVertexSource() {
-    return std::string(kVersionLine) + shaders::qx_fullscreen_vertex;
+    return fullscreenVertexSource(1);
+}
+
+std::string fullscreenVertexSource(int boxesPerDraw) {
+    std::string source(kVersionLine);
+    if (boxesPerDraw > 1) source += "#define QX_VIEWPORT_PER_INSTANCE\n";
+    return source + shaders::qx_fullscreen_vertex;
 }
 
 std::string fragmentSource(const char* body, bool withPrelude) {

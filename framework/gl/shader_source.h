@@ -6,6 +6,9 @@ namespace qx {
 
 // "#version 410 core\n" followed by the full-screen vertex stage.
 std::string fullscreenVertexSource();
+// The same with one draw's instances each under their own scissor box (FullscreenTriangle::
+// drawUnderScissors), when boxesPerDraw is more than 1.
+std::string fullscreenVertexSource(int boxesPerDraw);
 
 // The version line, the shader prelude when withPrelude is set, then the body (which begins
 // with a newline).

@@ -274,6 +274,18 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         return readBack();
     };
     const std::vector<float> actual = drawSplit(areas);
+    EXPECT_GT(programs.boxesPerDraw, 1) << "this context draws under several boxes at once";
+
+    // Where the context cannot, each rectangle is a draw of its own, with the same pixels.
+    MixVariants single(1);
+    MixPrograms singlePrograms;
+    ASSERT_TRUE(single.prepare(key, triangle));
+    ASSERT_TRUE(single.find(key, singlePrograms));
+    EXPECT_EQ(singlePrograms.boxesPerDraw, 1);
+    std::swap(programs, singlePrograms);
+    EXPECT_EQ(drawSplit(areas), expected) << c.what << ": one box per draw";
+    std::swap(programs, singlePrograms);
+    single.release();
 
     ASSERT_EQ(actual.size(), expected.size());
     size_t differing = 0;

@@ -30,7 +30,7 @@ TEST_F(MixVariantsTest, AFailingProgramIsNeverDrawnAndIsLoggedOnce) {
     const std::string source =
         std::string("#ifdef PF_ONE_WINDOW\n#error the one-window program is broken\n#endif\n") +
         shaders::panefill_mix;
-    MixVariants variants(source.c_str());
+    MixVariants variants(0, source.c_str());
     qx::FullscreenTriangle triangle;
     triangle.create();
     MixVariantKey key;

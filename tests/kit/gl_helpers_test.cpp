@@ -331,6 +331,45 @@ TEST_F(GLHelpers, FullscreenTriangleCoversTheViewportWithUVFromTheBottomLeft) {
     source.release();
 }
 
+// Twenty boxes on a 40 × 8 target, one per pair of columns: drawn one per draw and as many per
+// draw as the context allows (more than one instanced draw here), exactly the boxes' pixels change.
+TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
+    qx::RenderTarget target;
+    ASSERT_TRUE(target.ensure(40, 8, GL_RGBA8, false));
+    qx::FullscreenTriangle triangle;
+    triangle.create();
+    std::vector<std::array<GLint, 4>> boxes;
+    for (int k = 0; k < 20; ++k)
+        boxes.push_back({2 * k, k % 8, 1, 8 - k % 8});
+    const int most = qx::scissorBoxesPerDraw();
+    EXPECT_GT(most, 1) << "llvmpipe chooses a viewport per instance";
+    for (const int perDraw : {1, most}) {
+        ASSERT_TRUE(program.build(qx::fullscreenVertexSource(perDraw),
+                                  qx::fragmentSource(kOneUniform, false), "under-scissors"));
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, 40, 8);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(program.id());
+        glUniform1f(program.uniform("uY"), 1.0f);
+        glEnable(GL_SCISSOR_TEST);
+        triangle.drawUnderScissors(boxes.data(), int(boxes.size()), perDraw);
+        glDisable(GL_SCISSOR_TEST);
+        std::vector<uint8_t> pixels(40 * 8 * 4);
+        glReadPixels(0, 0, 40, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool inside = x % 2 == 0 && y >= (x / 2) % 8;
+                EXPECT_EQ(pixels[size_t(y * 40 + x) * 4], inside ? 255 : 0)
+                    << "pixel " << x << ", " << y << " with " << perDraw << " boxes per draw";
+            }
+        }
+        qx::resetGLState(0, 0, 0, 40, 8, 0);
+    }
+    triangle.release();
+    target.release();
+}
+
 // Each wrapper is moved, by construction or by assignment, and the emptied source released: had
 // the move copied the name, that release would delete what the new holder draws with.
 TEST_F(GLHelpers, AMovedFromWrapperReleasesNothingAndTheNewHolderStillDraws) {
