@@ -56,25 +56,38 @@ bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
 // the position. q is a ratio of linear functions with a positive denominator, so its extremes
 // over r are at corners; each component of ∇q is a linear function over h.z².
 bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
-    const double cx = u.c[s][0], cy = u.c[s][1];
-    const auto h = [&](const std::array<float, 4>& q, double x, double y) {
-        return q[0] * (x - cx) + q[1] * (y - cy) + q[2];
+    // h at the corners of r's pixel centres, each row of the homography worked out once.
+    const double xs[4] = {r.x0 + 0.5 - u.c[s][0], r.x1 - 0.5 - u.c[s][0], r.x0 + 0.5 - u.c[s][0],
+                          r.x1 - 0.5 - u.c[s][0]};
+    const double ys[4] = {r.y0 + 0.5 - u.c[s][1], r.y0 + 0.5 - u.c[s][1], r.y1 - 0.5 - u.c[s][1],
+                          r.y1 - 0.5 - u.c[s][1]};
+    const auto atCorners = [&](const std::array<float, 4>& q, std::array<double, 4>& h) {
+        for (int k = 0; k < 4; ++k)
+            h[size_t(k)] = q[0] * xs[k] + q[1] * ys[k] + q[2];
     };
-    const Interval hz = overCorners(r, [&](double x, double y) { return h(u.q2[s], x, y); });
+    const auto range = [](const std::array<double, 4>& v) {
+        return Interval{*std::min_element(v.begin(), v.end()),
+                        *std::max_element(v.begin(), v.end())};
+    };
+    std::array<double, 4> hz{}, hq{}, v{};
+    atCorners(u.q2[s], hz);
+    const Interval depth = range(hz);
     // The homography is normalised to 1 at the centre; far from 0, the program's float rounding
     // stays tiny against the margin.
-    if (!(hz.lo > 1e-2) || !std::isfinite(hz.hi)) return false;
+    if (!(depth.lo > 1e-2) || !std::isfinite(depth.hi)) return false;
     bool inside = true;
     for (const auto* q : {&u.q0[s], &u.q1[s]}) {
-        const Interval t =
-            overCorners(r, [&](double x, double y) { return h(*q, x, y) / h(u.q2[s], x, y); });
+        atCorners(*q, hq);
+        for (int k = 0; k < 4; ++k)
+            v[size_t(k)] = hq[size_t(k)] / hz[size_t(k)];
+        const Interval t = range(v);
         double gradient = 0;
-        for (int k = 0; k < 2; ++k) {
-            const Interval top = overCorners(r, [&](double x, double y) {
-                return (*q)[k] * h(u.q2[s], x, y) - u.q2[s][k] * h(*q, x, y);
-            });
+        for (int axis = 0; axis < 2; ++axis) {
+            for (int k = 0; k < 4; ++k)
+                v[size_t(k)] = (*q)[axis] * hz[size_t(k)] - u.q2[s][axis] * hq[size_t(k)];
+            const Interval top = range(v);
             gradient +=
-                std::pow(std::max(std::fabs(top.lo), std::fabs(top.hi)) / (hz.lo * hz.lo), 2);
+                std::pow(std::max(std::fabs(top.lo), std::fabs(top.hi)) / (depth.lo * depth.lo), 2);
         }
         const double steepest = std::max(std::sqrt(gradient), 1e-7);
         // Beyond one edge everywhere: the distance, the largest of the four, is past the outline.
