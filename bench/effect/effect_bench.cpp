@@ -81,6 +81,20 @@ struct Setting {
     qx::Texture labels;
     double instantiationMs = 0;
     int perspectiveWindows = 0;
+
+    // The compositing uniforms of the effect's windows and the setting's parameters.
+    panefill::MixUniforms mixUniforms() const {
+        panefill::MixUniforms u;
+        panefill::packMixUniforms(effect->windowSlots(), effect->frameCounter(), params, kW, kH,
+                                  effect->analysisGrid().gridW, double(kW) / kH, u);
+        return u;
+    }
+
+    // The window numbers the effect's latest analysis left.
+    panefill::LabelView labelView() const {
+        const panefill::AnalysisGrid g = effect->analysisGrid();
+        return {effect->windowLabels().data(), g.gridW, g.gridH};
+    }
 };
 
 // Everything the benchmarks draw with, made once on the process's context.
@@ -176,9 +190,7 @@ struct Scene {
 
         s.params.mapping = heaviest ? panefill::kMappingSplitSource : panefill::kMappingEachWindow;
         s.params.showNumbers = heaviest;
-        panefill::MixUniforms u;
-        panefill::packMixUniforms(s.effect->windowSlots(), s.effect->frameCounter(), s.params, kW,
-                                  kH, 480, double(kW) / kH, u);
+        const panefill::MixUniforms u = s.mixUniforms();
         for (int slot = 0; slot < panefill::kWindowSlots; ++slot)
             s.perspectiveWindows += u.slots.q0[slot][3] > 0.5f ? 1 : 0;
         if (!s.variants.prepare(panefill::mixVariantKey(s.params, true), triangle))
@@ -311,16 +323,12 @@ void BM_WindowAreas(benchmark::State& state) {
         return;
     }
     Setting& setting = s->settings[state.range(0)];
-    panefill::MixUniforms u;
-    const panefill::AnalysisGrid g = setting.effect->analysisGrid();
-    panefill::packMixUniforms(setting.effect->windowSlots(), setting.effect->frameCounter(),
-                              setting.params, kW, kH, g.gridW, double(kW) / kH, u);
-    const panefill::LabelGrid& labels = setting.effect->windowLabels();
+    const panefill::MixUniforms u = setting.mixUniforms();
+    const panefill::LabelView labels = setting.labelView();
     panefill::WindowAreas areas;
     const auto t0 = Clock::now();
     for (auto _ : state) {
-        panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers,
-                                  {labels.data(), g.gridW, g.gridH}, areas);
+        panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, labels, areas);
         benchmark::DoNotOptimize(areas);
     }
     state.counters["cpu_us"] = msSince(t0) * 1e3 / double(state.iterations());
@@ -396,14 +404,10 @@ void BM_PassesThenCopy(benchmark::State& state) {
     Setting& setting = s->settings[state.range(0)];
     panefill::AnalysisInputs in;
     in.frameClip = setting.clip.handle;
-    panefill::MixUniforms u;
-    const panefill::AnalysisGrid g = setting.effect->analysisGrid();
-    panefill::packMixUniforms(setting.effect->windowSlots(), setting.effect->frameCounter(),
-                              setting.params, kW, kH, g.gridW, double(kW) / kH, u);
+    const panefill::MixUniforms u = setting.mixUniforms();
     panefill::WindowAreas areas;
-    const panefill::LabelGrid& labels = setting.effect->windowLabels();
-    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers,
-                              {labels.data(), g.gridW, g.gridH}, areas);
+    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, setting.labelView(),
+                              areas);
     panefill::MixPrograms programs;
     setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
