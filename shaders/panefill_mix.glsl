@@ -191,11 +191,13 @@ int claimingWindow(vec2 P) {
 bool claimsOneWindow(vec2 P) {
     vec2 cell = uOut.w / uOut.xy;
     bool own = labelAt(vUV) == uClaimedNumber;
-    bool near = false;
-    for (int k = 0; k < 9; ++k) {
+    // The neighbours as a loop that stops at the first one with the number, so that a group of
+    // pixels on the window's own cells skips them. The own cell is among the nine.
+    bool near = own;
+    for (int k = own ? 9 : 0; k < 9 && !near; ++k) {
         int i = k % 3 - 1;
         int j = k / 3 - 1;
-        near = near || labelAt(vUV + vec2(i, j) * cell) == uClaimedNumber;
+        near = labelAt(vUV + vec2(i, j) * cell) == uClaimedNumber;
     }
     bool searched = near && uClaimed.e.x * uClaimed.e.y < 1e30;
     return inBox(uClaimed, P) && (own || searched);
