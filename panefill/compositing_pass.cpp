@@ -105,12 +105,20 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         return;
     }
     // Each program with the rectangles of an area it draws; the programs that take the window as
-    // a struct, and those that take the list of slots whose marks to draw.
+    // a struct, and those that take the list of slots whose marks to draw. The unmarked claimed
+    // parts go to one of two programs, as their window is in perspective or not, as the shader
+    // decides it.
+    enum class Windows { All, Flat, InPerspective };
     struct Part {
         qx::Program* program;
         AreaRects (*rects)(const WindowArea&);
         bool window;
         bool markList;
+        Windows windows = Windows::All;
+    };
+    const auto takes = [&u](Windows windows, int slot) {
+        const bool perspective = u.slots.q0[size_t(slot)][3] > 0.5f;
+        return windows == Windows::All || perspective == (windows == Windows::InPerspective);
     };
     const Part parts[] = {
         {programs.window,
@@ -132,18 +140,29 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
          [](const WindowArea& a) {
              return AreaRects{a.claimed.data(), a.claimedCount};
          },
-         true, false},
+         true, false, Windows::InPerspective},
+        {programs.claimedFlat,
+         [](const WindowArea& a) {
+             return AreaRects{a.claimed.data(), a.claimedCount};
+         },
+         true, false, Windows::Flat},
     };
     for (const Part& part : parts) {
         qx::Program& program = *part.program;
-        bindMix(program, textures, u);
-        const GLint markSlot = program.uniform("uNumberSlot");
-        const GLint markCount = program.uniform("uNumberSlots");
-        const GLint number = program.uniform("uClaimedNumber");
+        // A program is bound only for an area it draws in.
+        bool bound = false;
+        GLint markSlot = -1, markCount = -1, number = -1;
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
             const AreaRects rects = part.rects(a);
-            if (rects.count == 0) continue;
+            if (rects.count == 0 || !takes(part.windows, a.slot)) continue;
+            if (!bound) {
+                bindMix(program, textures, u);
+                markSlot = program.uniform("uNumberSlot");
+                markCount = program.uniform("uNumberSlots");
+                number = program.uniform("uClaimedNumber");
+                bound = true;
+            }
             if (part.markList) {
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);

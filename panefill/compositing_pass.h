@@ -46,13 +46,15 @@ double videoAspect(const ffgl::FFGLTextureStruct* below, int outW, int outH);
 void packMixUniforms(const WindowSlots& slots, uint64_t counter, const CompositingParams& params,
                      int outW, int outH, int gridW, double aspect, MixUniforms& out);
 
-// The programs of one set of settings, as mix_variants.h makes them. claimed draws no marks;
-// markedClaimed draws those the settings show (the same program when they show none).
+// The programs of one set of settings, as mix_variants.h makes them. claimed draws no marks, and
+// claimedFlat is the same for a window not in perspective; markedClaimed draws the marks the
+// settings show (the same program as claimed when they show none).
 struct MixPrograms {
     qx::Program* base = nullptr;
     qx::Program* window = nullptr;
     qx::Program* oneWindow = nullptr;
     qx::Program* claimed = nullptr;
+    qx::Program* claimedFlat = nullptr;
     qx::Program* markedClaimed = nullptr;
     // Scissor boxes each draw takes (qx::FullscreenTriangle::drawUnderScissors).
     int boxesPerDraw = 1;
@@ -73,7 +75,8 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
 
 // The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
 // the base rectangles of areas, window and oneWindow over the areas' rectangles for each, claimed
-// over each claimed part no mark reaches and markedClaimed over the others, under a scissor but
+// (claimedFlat for a window not in perspective) over each claimed part no mark reaches and
+// markedClaimed over the others, under a scissor but
 // with the same full-screen triangle, so that every pixel gets the same interpolated position as in
 // the one draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel
 // that two programs or areas share is drawn twice with the same result. Leaves the scissor test off

@@ -25,6 +25,7 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     if (key.centreFetch) lines += "#define PF_CENTRE_FETCH\n";
     if (part == MixPart::Base) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
     if (part == MixPart::Claimed) lines += "#define PF_CLAIMED\n";
+    if (part == MixPart::ClaimedFlat) lines += "#define PF_CLAIMED\n#define PF_FLAT\n";
     if (part == MixPart::OneWindow) lines += "#define PF_ONE_WINDOW\n";
     lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
              std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
@@ -55,35 +56,42 @@ MixPrograms MixVariants::programs(const MixVariantKey& key) {
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
     const size_t window = size_t(windowIndex(key));
-    return {&base_[size_t(base)], &window_[window],
-            &oneWindow_[window],  &claimed_[size_t(windowIndex(unmarked))],
-            &claimed_[window],    boxes_};
+    const size_t unmarkedWindow = size_t(windowIndex(unmarked));
+    return {&base_[size_t(base)],
+            &window_[window],
+            &oneWindow_[window],
+            &claimed_[unmarkedWindow],
+            &claimedFlat_[unmarkedWindow],
+            &claimed_[window],
+            boxes_};
 }
 
-int MixVariants::parts(const MixVariantKey& key, std::array<Part, 5>& list) {
+int MixVariants::parts(const MixVariantKey& key, std::array<Part, 6>& list) {
     const MixPrograms p = programs(key);
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
     list = {{{p.base, key, MixPart::Base},
              {p.window, key, MixPart::Window},
              {p.oneWindow, key, MixPart::OneWindow},
-             {p.markedClaimed, key, MixPart::Claimed},
-             {p.claimed, unmarked, MixPart::Claimed}}};
-    return p.claimed == p.markedClaimed ? 4 : 5;
+             {p.claimedFlat, unmarked, MixPart::ClaimedFlat},
+             {p.claimed, unmarked, MixPart::Claimed},
+             {p.markedClaimed, key, MixPart::Claimed}}};
+    return p.claimed == p.markedClaimed ? 5 : 6;
 }
 
 void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
-    const char* name = part == MixPart::Base        ? "panefill-mix-base"
-                       : part == MixPart::Window    ? "panefill-mix-window"
-                       : part == MixPart::OneWindow ? "panefill-mix-one-window"
-                                                    : "panefill-mix-claimed";
+    const char* name = part == MixPart::Base          ? "panefill-mix-base"
+                       : part == MixPart::Window      ? "panefill-mix-window"
+                       : part == MixPart::OneWindow   ? "panefill-mix-one-window"
+                       : part == MixPart::ClaimedFlat ? "panefill-mix-claimed-flat"
+                                                      : "panefill-mix-claimed";
     if (boxes_ == 0) boxes_ = boxesPerDraw_ > 0 ? boxesPerDraw_ : qx::scissorBoxesPerDraw();
     program.start(qx::fullscreenVertexSource(boxes_),
                   qx::fragmentSource(source_, true, mixDefinitions(key, part)), name);
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    std::array<Part, 5> list;
+    std::array<Part, 6> list;
     const int count = parts(key, list);
     for (int i = 0; i < count; ++i)
         start(*list[size_t(i)].program, list[size_t(i)].key, list[size_t(i)].part);
@@ -101,7 +109,7 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 }
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
-    std::array<Part, 5> list;
+    std::array<Part, 6> list;
     const int count = parts(key, list);
     bool ready = true;
     for (int i = 0; i < count; ++i) {
@@ -117,7 +125,7 @@ void MixVariants::release() {
     boxes_ = 0;
     for (qx::Program& p : base_)
         p.release();
-    for (auto* programs : {&window_, &oneWindow_, &claimed_}) {
+    for (auto* programs : {&window_, &oneWindow_, &claimed_, &claimedFlat_}) {
         for (qx::Program& p : *programs)
             p.release();
     }

@@ -3,7 +3,8 @@
 // marks; a window program, drawn over the window areas, and a one-window program for the parts
 // of them that only their own window's box and marks reach; and a claimed program, drawn over
 // each window's claimed interior, that takes the window as given, with the settings' marks and,
-// where no mark reaches, without any. All come from the same source as
+// where no mark reaches, without any, then also in a form for windows not in perspective. All
+// come from the same source as
 // the general program and give the same pixels where they are drawn.
 #pragma once
 
@@ -35,7 +36,7 @@ struct MixVariantKey {
 MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch);
 
 // The parts the compositing pass is drawn in.
-enum class MixPart { Base, Window, OneWindow, Claimed };
+enum class MixPart { Base, Window, OneWindow, Claimed, ClaimedFlat };
 
 // The preprocessor lines of one part's program for key.
 std::string mixDefinitions(const MixVariantKey& key, MixPart part);
@@ -73,7 +74,7 @@ private:
 
     MixPrograms programs(const MixVariantKey& key);
     // The distinct programs of key; returns how many.
-    int parts(const MixVariantKey& key, std::array<Part, 5>& list);
+    int parts(const MixVariantKey& key, std::array<Part, 6>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
     // Base programs by window mode, outside and centre fetch; the others by every field of the
@@ -90,6 +91,7 @@ private:
     std::array<qx::Program, kWindowKeys> window_;
     std::array<qx::Program, kWindowKeys> oneWindow_;
     std::array<qx::Program, kWindowKeys> claimed_;
+    std::array<qx::Program, kWindowKeys> claimedFlat_;
 };
 
 } // namespace panefill

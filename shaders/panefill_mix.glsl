@@ -31,7 +31,8 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in that
 // order, for the pixels no other slot's marks reach. PF_ONE_WINDOW searches the claim for the
 // window in uClaimed alone, number uClaimedNumber, and takes only its marks, for the pixels no
-// other window's box or marks reach.
+// other window's box or marks reach. PF_FLAT, with PF_CLAIMED, leaves out the perspective
+// mapping of the fill, for a window the caller has seen is not in perspective.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -211,7 +212,11 @@ vec4 windowFill(Slot w, vec2 P, float win) {
     if (map == kMappingAcrossFrame) {
         vuv = vUV;
     } else {
+#ifdef PF_FLAT
+        vec2 l = toLocal(w, P) * 0.5;
+#else
         vec2 l = w.q0.w > 0.5 ? quadUV(w, P).xy - 0.5 : toLocal(w, P) * 0.5;
+#endif
         float wa = w.q1.w > 0.0 ? w.q1.w : w.e.x / max(w.e.y, 1.0);
         float va = map == kMappingSplitSource ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
         vec2 k = vec2(1.0);

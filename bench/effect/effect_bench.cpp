@@ -252,12 +252,14 @@ struct Scene {
                  mixDefinitions(key, panefill::MixPart::OneWindow), false);
             cost(name + "claimed", panefill_mix, mixDefinitions(key, panefill::MixPart::Claimed),
                  false);
+            panefill::MixVariantKey unmarked = key;
+            unmarked.numbers = false;
             if (key.numbers) {
-                panefill::MixVariantKey unmarked = key;
-                unmarked.numbers = false;
                 cost(name + "claimed, no marks", panefill_mix,
                      mixDefinitions(unmarked, panefill::MixPart::Claimed), false);
             }
+            cost(name + "claimed, flat, no marks", panefill_mix,
+                 mixDefinitions(unmarked, panefill::MixPart::ClaimedFlat), false);
         }
     }
 

@@ -335,6 +335,21 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     }
     EXPECT_NE(drawSplit(unclaimed), expected) << c.what << ": claimed parts left undrawn";
 
+    // The claimed parts of a window in perspective, drawn by the program for flat windows, show
+    // the video mapped as if the window were flat.
+    bool perspectiveClaimed = false;
+    for (int i = 0; i < areas.count; ++i) {
+        const WindowArea& a = areas.areas[i];
+        perspectiveClaimed =
+            perspectiveClaimed || (a.claimedCount > 0 && u.slots.q0[size_t(a.slot)][3] > 0.5f);
+    }
+    EXPECT_EQ(perspectiveClaimed, c.followRotation && c.follow3D) << c.what;
+    if (perspectiveClaimed && c.mapping != kMappingAcrossFrame) {
+        std::swap(programs.claimed, programs.claimedFlat);
+        EXPECT_NE(drawSplit(areas), expected) << c.what << ": a window in perspective drawn flat";
+        std::swap(programs.claimed, programs.claimedFlat);
+    }
+
     if (c.numbers) {
         // The claimed parts marks reach, drawn without them, lose numbers the comparison sees.
         WindowAreas unmarked = areas;
