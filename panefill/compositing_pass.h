@@ -76,11 +76,11 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
 // The same pixels drawn by the programs specialised on the settings (mix_variants.h): base over
 // the base rectangles of areas, window and oneWindow over the areas' rectangles for each, claimed
 // (claimedFlat for a window not in perspective) over each claimed part no mark reaches and
-// markedClaimed over the others, under a scissor but
-// with the same full-screen triangle, so that every pixel gets the same interpolated position as in
-// the one draw. The viewport's lower-left corner is (originX, originY) in the framebuffer. A pixel
-// that two programs or areas share is drawn twice with the same result. Leaves the scissor test off
-// and a program bound. Render thread only.
+// markedClaimed over the others, under a scissor but with the same full-screen triangle, so that
+// every pixel gets the same interpolated position as in the one draw. The viewport's lower-left
+// corner is (originX, originY) in the framebuffer. A pixel that two programs or areas share is
+// drawn twice with the same result. Leaves the scissor test off and a program bound. Render
+// thread only.
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& uniforms,
                           const WindowAreas& areas, int originX, int originY);

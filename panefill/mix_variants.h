@@ -3,9 +3,9 @@
 // marks; a window program, drawn over the window areas, and a one-window program for the parts
 // of them that only their own window's box and marks reach; and a claimed program, drawn over
 // each window's claimed interior, that takes the window as given, with the settings' marks and,
-// where no mark reaches, without any, then also in a form for windows not in perspective. All
-// come from the same source as
-// the general program and give the same pixels where they are drawn.
+// where no mark reaches, without any, and then also in a form for windows not in perspective.
+// All come from the same source as the general program and give the same pixels where they are
+// drawn.
 #pragma once
 
 #include "compositing_pass.h"
