@@ -24,9 +24,16 @@ bool PaneFill::initEffectGL() {
     // made in the background when the settings ask for them, and until they are ready the
     // general programs stand in for them. Those are not drawn here: a driver that generates code
     // at the first draw would double the pause for programs that the settings may never need.
+    // A plain frame clip is taken to be the viewport's size, as hosts give it.
     if (built) {
+        const ffgl::FFGLViewportStruct& vp = viewport();
+        const AnalysisGrid grid =
+            analysisGridFor(vp.width, vp.height, paramValues[kHighDetail] > 0.5f);
+        const GatherSpan plainSpan =
+            gatherSpanOfCells(double(grid.outW) / grid.gridW, double(grid.outH) / grid.gridH);
         for (const bool plainPictures : {true, false}) {
-            analyzeVariants_.prepare(optionIndex(kWindowFrom), plainPictures, fullscreenTriangle);
+            analyzeVariants_.prepare(optionIndex(kWindowFrom),
+                                     plainPictures ? plainSpan : GatherSpan{}, fullscreenTriangle);
             mixVariants_.prepare(mixVariantKey(compositingParams(), plainPictures),
                                  fullscreenTriangle);
         }
@@ -77,8 +84,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         in.windowFrom = optionIndex(kWindowFrom);
         in.threshold = paramValues[kThreshold];
         glActiveTexture(GL_TEXTURE0);
-        const bool gather = gatherExact(*frameClip, grid_.gridW, grid_.gridH);
-        qx::Program* analyze = analyzeVariants_.find(in.windowFrom, gather);
+        const GatherSpan span = gatherSpan(*frameClip, grid_.gridW, grid_.gridH);
+        qx::Program* analyze = analyzeVariants_.find(in.windowFrom, span);
         drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
         readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
     }

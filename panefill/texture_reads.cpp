@@ -2,6 +2,8 @@
 
 #include "gl/gl_api.h"
 
+#include <cmath>
+
 namespace panefill {
 
 bool plainlySampled(const ffgl::FFGLTextureStruct& picture) {
@@ -33,6 +35,25 @@ bool gatherExact(const ffgl::FFGLTextureStruct& picture, int gridW, int gridH) {
         return false;
     }
     return plainlySampled(picture);
+}
+
+GatherSpan gatherSpan(const ffgl::FFGLTextureStruct& picture, int gridW, int gridH) {
+    if (!gatherExact(picture, gridW, gridH)) return {};
+    return gatherSpanOfCells(double(picture.Width) / gridW, double(picture.Height) / gridH);
+}
+
+GatherSpan gatherSpanOfCells(double cellW, double cellH) {
+    if (!(cellW <= kGatherCellTexels && cellH <= kGatherCellTexels)) return {};
+    return {gathersAcross(cellW), gathersAcross(cellH)};
+}
+
+// The texels read run from floor(lo - 0.5 - 1/64) to floor(hi - 0.5 + 1/64) + 1 with
+// hi - lo = 5/6 of the cell, so there are at most ceil(5/6 cell + 1/32) + 2 of them. Another
+// 1/64 keeps the count safe from the shader's float rounding of lo and hi; gathering more
+// texels than the taps read only sends more cells to the taps.
+int gathersAcross(double cellTexels) {
+    const int span = int(std::ceil(cellTexels * 5.0 / 6.0 + 3.0 / 64.0)) + 2;
+    return (span + 1) / 2;
 }
 
 } // namespace panefill

@@ -4,7 +4,8 @@
 // A program specialised on the window mode defines PF_MODE, so that the other modes' loops are
 // compiled away; without it the mode comes from uDet. PF_GATHER (alpha mode only) lets a cell
 // whose taps can only read texels of one alpha skip the taps: for an 8-bit picture that no
-// mipmap serves, each tap then returns that alpha.
+// mipmap serves, each tap then returns that alpha. PF_GATHER_COLS × PF_GATHER_ROWS gathers of
+// 2 × 2 texels cover what a cell's taps can read, as the caller works them out for the cell's size.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -36,19 +37,21 @@ vec4 tap(vec2 t) {
 }
 
 #ifdef PF_GATHER
-// Whether every texel that taps at picture coordinates from lo to hi can read has the same alpha,
-// and that alpha. A filtered tap reads the 2 × 2 texels from floor(c · size - 0.5); the range is
-// widened by 1/64 of a texel, far beyond the sampler's sub-texel rounding, and gathered 2 × 2
-// texels at a time, with the picture's own wrap modes, as the taps read them.
-bool sameAlpha(vec2 lo, vec2 hi, out float alpha) {
+// Whether every texel that the cell's taps, from picture coordinates lo up, can read has the same
+// alpha, and that alpha. A filtered tap reads the 2 × 2 texels from floor(c · size - 0.5); the
+// range starts 1/64 of a texel lower, far beyond the sampler's sub-texel rounding, and is
+// gathered 2 × 2 texels at a time, with the picture's own wrap modes, as the taps read them. The
+// number of gathers is fixed, so that the loops unroll: llvmpipe pays dearly for a loop whose
+// length each pixel decides. Texels beyond the taps' reach only send more cells to the taps.
+bool sameAlpha(vec2 lo, out float alpha) {
     vec2 size = vec2(textureSize(uSrc, 0));
-    ivec2 a = ivec2(floor(lo * size - 0.5 - 1.0 / 64.0));
-    ivec2 b = ivec2(floor(hi * size - 0.5 + 1.0 / 64.0)) + 1;
-    alpha = textureGather(uSrc, (vec2(a) + 1.0) / size, 3).x;
+    vec2 a = floor(lo * size - 0.5 - 1.0 / 64.0);
+    alpha = textureGather(uSrc, (a + 1.0) / size, 3).x;
     bool same = true;
-    for (int y = a.y; y <= b.y; y += 2) {
-        for (int x = a.x; x <= b.x; x += 2) {
-            same = same && all(equal(textureGather(uSrc, (vec2(x, y) + 1.0) / size, 3), vec4(alpha)));
+    for (int y = 0; y < PF_GATHER_ROWS; ++y) {
+        for (int x = 0; x < PF_GATHER_COLS; ++x) {
+            vec4 texels = textureGather(uSrc, (a + vec2(2 * x, 2 * y) + 1.0) / size, 3);
+            same = same && all(equal(texels, vec4(alpha)));
         }
     }
     return same;
@@ -72,8 +75,7 @@ void main() {
         // all took the shortcut leaves after a single pass.
         int taps = 36;
         float alpha;
-        if (sameAlpha(clamp(first, 0.0, 1.0) * uSrcUV, clamp(first + 5.0 * step6, 0.0, 1.0) * uSrcUV,
-                      alpha)) {
+        if (sameAlpha(clamp(first, 0.0, 1.0) * uSrcUV, alpha)) {
             float weight = 1.0 - band(e0, scale, alpha);
             for (int k = 0; k < 36; ++k) {
                 sum += weight;

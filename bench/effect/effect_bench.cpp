@@ -112,6 +112,11 @@ struct Scene {
     // What each program costs to make: compile and link, then the first draw.
     std::vector<std::string> programCosts;
 
+    // The gathers that show a cell of the 480-column grid to be of one alpha.
+    static panefill::GatherSpan gatherSpan() {
+        return panefill::gatherSpanOfCells(double(kW) / 480, double(kH) / 270);
+    }
+
     bool make() {
         std::string why;
         if (qxhost::processContext(&why) == nullptr) return fail("no OpenGL context: " + why);
@@ -150,7 +155,7 @@ struct Scene {
             return fail("effect programs failed to build");
         }
         generalBuildMs = msSince(t0);
-        if (!analyzeModes.prepare(panefill::kWindowFromAlpha, true, triangle))
+        if (!analyzeModes.prepare(panefill::kWindowFromAlpha, gatherSpan(), triangle))
             return fail("analysis program failed to build");
         const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
@@ -238,9 +243,9 @@ struct Scene {
         using panefill::shaders::panefill_mix;
         cost("analysis: general", panefill_analyze, "", true);
         cost("analysis: alpha", panefill_analyze,
-             panefill::analysisDefinitions(panefill::kWindowFromAlpha, false), true);
+             panefill::analysisDefinitions(panefill::kWindowFromAlpha, {}), true);
         cost("analysis: alpha, gathering", panefill_analyze,
-             panefill::analysisDefinitions(panefill::kWindowFromAlpha, true), true);
+             panefill::analysisDefinitions(panefill::kWindowFromAlpha, gatherSpan()), true);
         cost("compositing: general", panefill_mix, "", false);
         for (const Setting& s : settings) {
             const panefill::MixVariantKey key = panefill::mixVariantKey(s.params, true);
@@ -414,7 +419,7 @@ void BM_PassesThenCopy(benchmark::State& state) {
     setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
 
-    qx::Program* analyzeMode = s->analyzeModes.find(panefill::kWindowFromAlpha, true);
+    qx::Program* analyzeMode = s->analyzeModes.find(panefill::kWindowFromAlpha, s->gatherSpan());
     double seconds[5] = {};
     const auto timed = [&seconds](int k, const auto& draw) {
         const auto t0 = Clock::now();

@@ -188,14 +188,14 @@ uint32_t Base::initGL(const ffgl::FFGLViewportStruct* vp) {
                             "copy"))
         return ffgl::kFail;
     fullscreenTriangle.create();
+    const ffgl::FFGLViewportStruct previous = currentViewport;
+    currentViewport = *vp;
     glReady = initEffectGL();
     resetGLState(0, static_cast<GLint>(vp->x), static_cast<GLint>(vp->y),
                  static_cast<GLsizei>(vp->width), static_cast<GLsizei>(vp->height),
                  kLastTextureUnit);
-    if (glReady) {
-        currentViewport = *vp;
-        return ffgl::kSuccess;
-    }
+    if (glReady) return ffgl::kSuccess;
+    currentViewport = previous;
     releaseEffectGL();
     copyProgram_.release();
     fullscreenTriangle.release();

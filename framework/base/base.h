@@ -62,7 +62,8 @@ public:
     uint64_t frameCount = 0;
 
 protected:
-    // The effect's GL objects: built after the frame's own, released before them.
+    // The effect's GL objects: built after the frame's own, released before them; viewport()
+    // is the one initGL was given while they are built.
     virtual bool initEffectGL() = 0;
     virtual void releaseEffectGL() = 0;
     // Draws the frame into the bound host target.

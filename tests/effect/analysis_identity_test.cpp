@@ -10,6 +10,7 @@
 #include "panefill_effect_shaders.h"
 #include "texture_reads.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -106,8 +107,8 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
     in.threshold = c.threshold;
 
     const std::vector<uint8_t> expected = measure(general, in);
-    ASSERT_TRUE(variants.prepare(c.windowFrom, false, triangle));
-    qx::Program* mode = variants.find(c.windowFrom, false);
+    ASSERT_TRUE(variants.prepare(c.windowFrom, {}, triangle));
+    qx::Program* mode = variants.find(c.windowFrom, {});
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(measure(*mode, in), expected) << c.what;
 
@@ -116,11 +117,25 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
                                        clip.handle};
     glActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(gatherExact(desc, c.gridW, c.gridH), c.gathers) << c.what;
+    const GatherSpan span = gatherSpan(desc, c.gridW, c.gridH);
+    EXPECT_EQ(span.cols > 0 && span.rows > 0, c.gathers) << c.what;
     if (c.gathers) {
-        ASSERT_TRUE(variants.prepare(c.windowFrom, true, triangle));
-        qx::Program* gathering = variants.find(c.windowFrom, true);
+        ASSERT_TRUE(variants.prepare(c.windowFrom, span, triangle));
+        qx::Program* gathering = variants.find(c.windowFrom, span);
         ASSERT_NE(gathering, nullptr);
         EXPECT_EQ(measure(*gathering, in), expected) << c.what << ", cells of one alpha gathered";
+    }
+    if (c.gathers && c.stripes && c.windowFrom == kWindowFromAlpha) {
+        // One gather fewer each way misses texels some taps read, and the stripes show it.
+        qx::Program short_;
+        const GatherSpan fewer{span.cols - 1, span.rows - 1};
+        ASSERT_TRUE(short_.build(qx::fullscreenVertexSource(),
+                                 qx::fragmentSource(shaders::panefill_analyze, true,
+                                                    analysisDefinitions(c.windowFrom, fewer)),
+                                 "panefill-analyze-short"))
+            << short_.log();
+        EXPECT_NE(measure(short_, in), expected) << c.what << ", too few gathers";
+        short_.release();
     }
 
     // The case measures something: some cells are windows and some are not.
@@ -131,6 +146,27 @@ TEST_P(AnalysisIdentity, ModeProgramMeasuresTheSameBytes) {
     }
     EXPECT_GT(windows, 0) << c.what;
     EXPECT_GT(frames, 0) << c.what;
+}
+
+// The gathers cover every texel the taps can read, wherever a cell starts against the texels,
+// with the shader's float arithmetic; the widest cells the shortcut takes need kMostGathers.
+TEST(GatherSpan, CoversEveryTexelTheTapsCanRead) {
+    for (const double cell : {1.0, 1.5, 2.0, 2.5, 3.0, 3.75, 3.9, 4.0, 4.5, 5.0, 5.6, 6.0}) {
+        const int gathers = gathersAcross(cell);
+        int widest = 0;
+        for (int k = 0; k < 4000; ++k) {
+            const float lo = 7.0f + float(k) / 997.0f;
+            const float hi = lo + float(cell * 5.0 / 6.0);
+            const int a = int(std::floor(lo - 0.5f - 1.0f / 64.0f));
+            const int b = int(std::floor(hi - 0.5f + 1.0f / 64.0f)) + 1;
+            widest = std::max(widest, b - a + 1);
+        }
+        EXPECT_LE(widest, 2 * gathers) << cell << " texels";
+        EXPECT_GE(widest, 2 * gathers - 1) << cell << " texels: no gather to spare";
+    }
+    EXPECT_EQ(gathersAcross(kGatherCellTexels), kMostGathers);
+    EXPECT_EQ(gatherSpanOfCells(4, 4), (GatherSpan{3, 3}));
+    EXPECT_EQ(gatherSpanOfCells(kGatherCellTexels + 0.01, 4), GatherSpan{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
