@@ -36,17 +36,15 @@ cmake -S "$root" -B "$asan_dir" -G Ninja \
     -DPANEFILL_BUILD_BENCHMARKS=OFF
 cmake --build "$asan_dir" -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_init_order=1"
+# Once llvmpipe has loaded shader code from Mesa's disk cache, the main thread's dynamic TLS can
+# hold a block that LeakSanitizer's tracer crashes on at exit; which test meets it depends on the
+# process's memory layout, so every test runs with TLS left unscanned. That can only add reports,
+# never hide one: our code keeps no allocations there, and what the C library, GLib, SRT and the
+# loader then report as reachable only through TLS is suppressed by name in lsan.supp.
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The host's EndToEnd and ModuleInstance tests, once llvmpipe has loaded shader code from Mesa's
-# disk cache, leave a block in the main thread's dynamic TLS that LeakSanitizer's tracer crashes
-# on at exit. They run with TLS left unscanned: our code keeps no allocations there, and the
-# loader's list that is then reported is suppressed in lsan.supp.
-in_host='^(EndToEnd|ModuleInstance)[.]'
-"${no_aslr[@]}" ctest --test-dir "$asan_dir" --output-on-failure --no-tests=error -j "$jobs" \
-    -E "$in_host"
 LSAN_OPTIONS="$LSAN_OPTIONS:use_tls=0" "${no_aslr[@]}" ctest --test-dir "$asan_dir" \
-    --output-on-failure --no-tests=error -j "$jobs" -R "$in_host"
+    --output-on-failure --no-tests=error -j "$jobs"
 
 for fuzzer in advanced_output host_call; do
     step "libFuzzer: ${fuzzer//_/-} for ${fuzz_seconds} s"
