@@ -120,6 +120,9 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         const bool perspective = u.slots.q0[size_t(slot)][3] > 0.5f;
         return windows == Windows::All || perspective == (windows == Windows::InPerspective);
     };
+    const auto claimedRects = [](const WindowArea& a) {
+        return AreaRects{a.claimed.data(), a.claimedCount};
+    };
     const Part parts[] = {
         {programs.window,
          [](const WindowArea& a) {
@@ -136,16 +139,8 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
              return AreaRects{a.markedClaimed.data(), a.markedClaimedCount};
          },
          true, true},
-        {programs.claimed,
-         [](const WindowArea& a) {
-             return AreaRects{a.claimed.data(), a.claimedCount};
-         },
-         true, false, Windows::InPerspective},
-        {programs.claimedFlat,
-         [](const WindowArea& a) {
-             return AreaRects{a.claimed.data(), a.claimedCount};
-         },
-         true, false, Windows::Flat},
+        {programs.claimed, claimedRects, true, false, Windows::InPerspective},
+        {programs.claimedFlat, claimedRects, true, false, Windows::Flat},
     };
     for (const Part& part : parts) {
         qx::Program& program = *part.program;

@@ -285,6 +285,14 @@ Scene* scene() {
     return s;
 }
 
+// The scene, or null when it could not be made, with the benchmark skipped for that reason.
+Scene* readyScene(benchmark::State& state) {
+    Scene* s = scene();
+    if (s->error.empty()) return s;
+    state.SkipWithError(s->error.c_str());
+    return nullptr;
+}
+
 void drawCopy(Scene* s) {
     glBindFramebuffer(GL_FRAMEBUFFER, s->out.framebuffer);
     glViewport(0, 0, kW, kH);
@@ -298,11 +306,8 @@ void drawCopy(Scene* s) {
 }
 
 void BM_FullscreenCopy(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
+    Scene* s = readyScene(state);
+    if (!s) return;
     for (auto _ : state) {
         drawCopy(s);
         glFinish();
@@ -324,11 +329,8 @@ constexpr AreaPart kAreaParts[] = {{"base", "base"},
 // Finding the window areas on the CPU, as every process call does before the compositing draws,
 // and what the split draw then covers: draws and pixels of each program.
 void BM_WindowAreas(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
+    Scene* s = readyScene(state);
+    if (!s) return;
     Setting& setting = s->settings[state.range(0)];
     const panefill::MixUniforms u = setting.mixUniforms();
     const panefill::LabelView labels = setting.labelView();
@@ -368,11 +370,8 @@ BENCHMARK(BM_WindowAreas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // during the run still gives a fair ratio. The time reported is that of the pair. Argument:
 // 0 the defaults, 1 the heaviest settings.
 void BM_ProcessThenCopy(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
+    Scene* s = readyScene(state);
+    if (!s) return;
     Setting& setting = s->settings[state.range(0)];
     double processSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
@@ -403,11 +402,8 @@ BENCHMARK(BM_ProcessThenCopy)
 // analysis and the compositing, each by the general program and as the effect now draws it
 // (the analysis by its alpha-mode program; the compositing as a base pass and window areas).
 void BM_PassesThenCopy(benchmark::State& state) {
-    Scene* s = scene();
-    if (!s->error.empty()) {
-        state.SkipWithError(s->error.c_str());
-        return;
-    }
+    Scene* s = readyScene(state);
+    if (!s) return;
     Setting& setting = s->settings[state.range(0)];
     panefill::AnalysisInputs in;
     in.frameClip = setting.clip.handle;
