@@ -35,6 +35,52 @@ bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corn
     return true;
 }
 
+// Whether the convex quadrilateral misses every pixel centre of r by more than a pixel: a line
+// along one of the two shapes' sides separates them (the axes of the output and the normals of
+// the quadrilateral's sides).
+bool quadMisses(const Point (&corner)[4], const PixelRect& r) {
+    const Point rc[4] = {{r.x0 - 0.5, r.y0 - 0.5},
+                         {r.x1 + 0.5, r.y0 - 0.5},
+                         {r.x1 + 0.5, r.y1 + 0.5},
+                         {r.x0 - 0.5, r.y1 + 0.5}};
+    const auto separated = [&](double nx, double ny) {
+        double q0 = kUnbounded, q1 = -kUnbounded, r0 = kUnbounded, r1 = -kUnbounded;
+        for (int k = 0; k < 4; ++k) {
+            const double q = nx * corner[k].x + ny * corner[k].y;
+            const double p = nx * rc[k].x + ny * rc[k].y;
+            q0 = std::min(q0, q), q1 = std::max(q1, q);
+            r0 = std::min(r0, p), r1 = std::max(r1, p);
+        }
+        return q1 < r0 || r1 < q0;
+    };
+    if (separated(1, 0) || separated(0, 1)) return true;
+    for (int k = 0; k < 4; ++k) {
+        const Point& p = corner[k];
+        const Point& q = corner[(k + 1) % 4];
+        if (separated(q.y - p.y, p.x - q.x)) return true;
+    }
+    return false;
+}
+
+// The box of slot s grown by the claim's margin and the soft edge's reach, at least a pixel on
+// each side. False when it cannot be worked out.
+bool softEdgeCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[4]) {
+    const double lx = std::max(double(u.e[s][0]), 1.0) + grow + kSoftEdgeReach;
+    const double ly = std::max(double(u.e[s][1]), 1.0) + grow + kSoftEdgeReach;
+    return boxCorners(u, s, lx, ly, corner);
+}
+
+// Whether no slot that may claim holds a pixel of r in its soft edge's reach.
+bool softEdgesMiss(const SlotUniforms& slots, double grow, const PixelRect& r) {
+    for (int t = 0; t < kWindowSlots; ++t) {
+        // As the program has it: a slot claims unless it is marked as not drawn.
+        if (slots.e[t][2] < 0.5f) continue;
+        Point corner[4];
+        if (!softEdgeCorners(slots, t, grow, corner) || !quadMisses(corner, r)) return false;
+    }
+    return true;
+}
+
 // The claimed parts of an area's bands, in band order, and whether each is shown clear of the
 // slot's own outline (all are when no marks are shown).
 struct BandClaims {
@@ -48,27 +94,39 @@ int middleRow(const PixelRect& r, bool columns) {
     return columns ? (r.y0 + r.y1) / 2 : (r.x0 + r.x1) / 2;
 }
 
-// Cuts the quadrilateral into bands of equal width across the axis its edges lie closest to
-// (columns for a window turned by less than 45°, rows otherwise), so that the long edges cross
-// the bands steeply, and covers each band by one rectangle: the extreme positions, along the
+// Cuts the quadrilateral into bands across the axis its edges lie closest to (columns for a
+// window turned by less than 45°, rows otherwise), so that the long edges cross the bands
+// steeply: kBoxBands of equal width across the inner quadrilateral, which it holds, and one
+// either side over the rest. Covers each band by one rectangle: the extreme positions, along the
 // band, of the corners within the band and of the edges where they cross its borders. The
 // rectangle goes to the area as its claimed part and the pieces either side; with marks, the
 // claimed part keeps to the rows the outline cannot reach, if its middle is such a row.
-void addBands(const Point (&corner)[4], bool columns, int w, int h, const SlotUniforms& slots,
-              const std::array<float, 4>& out, const LabelView& labels, bool marks,
-              WindowArea& area, BandClaims& claims) {
+void addBands(const Point (&corner)[4], const Point (&inner)[4], bool columns, int w, int h,
+              const SlotUniforms& slots, const std::array<float, 4>& out, const LabelView& labels,
+              bool marks, WindowArea& area, BandClaims& claims) {
     // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
     const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
     const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
-    double low = across(corner[0]), high = low;
-    for (const Point& p : corner) {
-        low = std::min(low, across(p));
-        high = std::max(high, across(p));
-    }
+    const auto acrossRange = [&](const Point(&q)[4]) {
+        std::pair<double, double> range{across(q[0]), across(q[0])};
+        for (const Point& p : q) {
+            range.first = std::min(range.first, across(p));
+            range.second = std::max(range.second, across(p));
+        }
+        return range;
+    };
+    const auto [low, high] = acrossRange(corner);
+    const auto [innerLow, innerHigh] = acrossRange(inner);
+    std::array<double, kAreaBands + 1> border{};
+    border[0] = low;
+    for (int k = 0; k <= kBoxBands; ++k)
+        border[size_t(k + 1)] = innerLow + (innerHigh - innerLow) * k / kBoxBands;
+    border[kBoxBands + 1] = innerHigh;
+    border[kAreaBands] = high;
     for (int band = 0; band < kAreaBands; ++band) {
-        const double a0 = low + (high - low) * band / kAreaBands;
-        const double a1 =
-            band + 1 == kAreaBands ? high : low + (high - low) * (band + 1) / kAreaBands;
+        const double a0 = border[size_t(band)];
+        const double a1 = border[size_t(band + 1)];
+        if (!(a1 > a0)) continue;
         double b0 = std::numeric_limits<double>::infinity();
         double b1 = -b0;
         const auto take = [&](double b) {
@@ -116,6 +174,21 @@ double outlineReach(double e) {
     const double boxSide = std::max(e, 1.0);
     if (!(e > 0)) return kUnbounded;
     return std::max(boxSide * (1 + 0.5 / e), boxSide + 4);
+}
+
+// Where slot s's outline and number can reach on a w × h output: the bounds of its box grown by
+// the outline's reach, and its number's rectangle; the whole output when that is not finite.
+PixelRect marksReach(const SlotUniforms& slots, int s, int w, int h) {
+    Point corner[4];
+    if (!boxCorners(slots, s, outlineReach(slots.e[s][0]), outlineReach(slots.e[s][1]), corner)) {
+        return {0, 0, w, h};
+    }
+    double x0 = kUnbounded, y0 = kUnbounded, x1 = -kUnbounded, y1 = -kUnbounded;
+    for (const Point& p : corner) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+    return unite(pixelsCovering(x0, y0, x1, y1, w, h), numberRect(slots, s, w, h));
 }
 
 // The output size comes from the host's viewport, which may be anything up to 2^32 - 1: it is
@@ -189,7 +262,7 @@ PixelRect solidClaim(const BandClaims& claims, bool columns) {
 }
 
 // Whether no mark of the slots listed in a reaches r: the area's own slot by its outline and its
-// number, any other by its area.
+// number, any other by where its marks reach.
 bool marksMiss(const SlotUniforms& slots, const std::array<PixelRect, kWindowSlots>& reach,
                const PixelRect& number, const WindowArea& a, const PixelRect& r) {
     for (int k = 0; k < a.markCount; ++k) {
@@ -202,7 +275,7 @@ bool marksMiss(const SlotUniforms& slots, const std::array<PixelRect, kWindowSlo
 }
 
 // Shares the claimed parts out between claimed, with no mark, and markedClaimed: a part shown
-// clear of its outline that no other slot's area meets goes to claimed less the slot's number.
+// clear of its outline that no other slot's marks reach goes to claimed less the slot's number.
 void leaveClaimedUnmarked(const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
                           const BandClaims& claims, WindowArea& a) {
     a.claimedCount = 0;
@@ -232,16 +305,19 @@ void leaveClaimedUnmarked(const std::array<PixelRect, kWindowSlots>& reach, cons
 constexpr int kLeastUnclaimedRows = 4;
 
 // Cuts out of each of the area's rectangles the longest run of its rows (as the bands run) where
-// the claim gives no slot and no mark reaches, if it starts at either end or in the middle of the
-// rectangle. The base program draws the same pixels there, and the base rectangles hold them:
-// they leave out only pixels of claimed parts, and those claim a slot.
+// the claim gives no slot, neither by the labels nor by a soft edge, and no mark reaches, if it
+// starts at either end or in the middle of the rectangle. The base program draws the same pixels
+// there, and the base rectangles hold them: they leave out only pixels of claimed parts, and those
+// claim a slot.
 void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>& out,
                           const LabelView& labels, const std::array<PixelRect, kWindowSlots>& reach,
                           const PixelRect& number, WindowArea& a) {
     const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
     const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
+    const double grow = 0.35 * double(out[3]) + 1;
     const auto holds = [&](const PixelRect& r) {
-        return claimsNothing(slots, out, labels, r) && marksMiss(slots, reach, number, a, r);
+        return claimsNothing(slots, out, labels, r) && softEdgesMiss(slots, grow, r) &&
+               marksMiss(slots, reach, number, a, r);
     };
     const auto rects = a.rects;
     const int count = a.rectCount;
@@ -368,6 +444,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     const int h = pixelCount(out[1]);
     const double grow = 0.35 * double(out[3]) + 1;
     std::array<PixelRect, kWindowSlots> reach{};
+    std::array<PixelRect, kWindowSlots> markReach{};
     std::array<PixelRect, kWindowSlots> solid{};
     std::array<BandClaims, kWindowSlots> claims{};
     areas.count = 0;
@@ -378,17 +455,20 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         a.slot = s;
         a.rectCount = 0;
         a.markCount = 0;
-        // The claim: the box, at least a pixel on each side, grown by the claim's margin.
-        double lx = std::max(double(slots.e[s][0]), 1.0) + grow;
-        double ly = std::max(double(slots.e[s][1]), 1.0) + grow;
+        // The claim: the box, at least a pixel on each side, grown by the claim's margin and
+        // the soft edge's reach beyond it.
+        double lx = std::max(double(slots.e[s][0]), 1.0) + grow + kSoftEdgeReach;
+        double ly = std::max(double(slots.e[s][1]), 1.0) + grow + kSoftEdgeReach;
         if (marks) {
             lx = std::max(lx, outlineReach(slots.e[s][0]));
             ly = std::max(ly, outlineReach(slots.e[s][1]));
         }
-        Point corner[4];
-        if (boxCorners(slots, s, lx, ly, corner)) {
+        Point corner[4], inner[4];
+        const double ix = std::max(double(slots.e[s][0]), 1.0) + grow;
+        const double iy = std::max(double(slots.e[s][1]), 1.0) + grow;
+        if (boxCorners(slots, s, lx, ly, corner) && boxCorners(slots, s, ix, iy, inner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
-            addBands(corner, columns, w, h, slots, out, labels, marks, a, bands);
+            addBands(corner, inner, columns, w, h, slots, out, labels, marks, a, bands);
             solid[size_t(s)] = solidClaim(bands, columns);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
@@ -398,17 +478,20 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
             if (!empty(number)) addNumber(number, bands, a);
         }
         reach[s] = bounds(a, bands);
+        if (marks) markReach[s] = marksReach(slots, s, w, h);
         if (a.rectCount > 0 || bands.count > 0) ++areas.count;
     }
     for (int i = 0; i < areas.count; ++i) {
         WindowArea& a = areas.areas[i];
         const PixelRect r = reach[size_t(a.slot)];
         for (int t = 0; marks && t < kWindowSlots; ++t) {
-            if (slots.e[t][2] >= 0.5f && overlap(reach[t], r)) a.markSlots[a.markCount++] = t;
+            if (slots.e[t][2] >= 0.5f && overlap(markReach[t], r)) {
+                a.markSlots[a.markCount++] = t;
+            }
         }
         const PixelRect number = numberRect(slots, a.slot, w, h);
-        leaveClaimedUnmarked(reach, number, claims[size_t(i)], a);
-        leaveUnclaimedToBase(slots, out, labels, reach, number, a);
+        leaveClaimedUnmarked(markReach, number, claims[size_t(i)], a);
+        leaveUnclaimedToBase(slots, out, labels, markReach, number, a);
         leaveOneWindowRects(slots, reach, a);
         solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }

@@ -11,8 +11,10 @@
 
 namespace panefill {
 
-// Bands a turned window is cut into, so that the rectangles follow its slant.
-constexpr int kAreaBands = 8;
+// Bands a turned window's box is cut into, so that the rectangles follow its slant, and the
+// bands of an area: those and one either side over what lies beyond the box.
+constexpr int kBoxBands = 8;
+constexpr int kAreaBands = kBoxBands + 2;
 
 // Rectangles of an area's window program before the unclaimed runs are cut out of them: each
 // band's pieces either side of its claimed part, and the number's.
@@ -54,8 +56,10 @@ struct WindowAreas {
 // whose reach is not finite gets the whole output. Allocates nothing.
 //
 // A slot's reach is its box turned as the program turns it, grown by the claim's margin (0.35 of
-// a cell and a pixel) and, with marks, by the outline's; the box is cut into kAreaBands bands,
-// each covered by one rectangle and split into its claimed part and what lies either side. With
+// a cell and a pixel) and the soft edge's reach beyond it and, with marks, by the outline's. The
+// box grown by the claim's margin is cut into kBoxBands bands, and what the reach adds either
+// side across into one band each; each band is covered by one rectangle and split into its
+// claimed part and what lies either side. With
 // marks, a claimed part keeps to the rows its outline cannot reach (mark_reach.h), and only what
 // lies outside its number and every other slot's reach is left to the program without marks.
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,

@@ -117,5 +117,7 @@ void main() {
             }
         }
     }
-    fragColor = vec4(sum / 36.0, 0.0, 0.0, 1.0);
+    // A float clip may hold NaN, which no comparison above catches: such a cell is no window.
+    float cover = sum / 36.0;
+    fragColor = vec4(isnan(cover) ? 0.0 : cover, 0.0, 0.0, 1.0);
 }

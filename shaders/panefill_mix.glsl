@@ -25,14 +25,14 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 // A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
 // PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
 // settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
-// the pixels that no window's box reaches; PF_CLAIMED takes the claim as given, the window in
-// uClaimed, for the pixels where the caller has shown that the claim gives that window.
-// PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is exact.
-// PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in that
-// order, for the pixels no other slot's marks reach. PF_ONE_WINDOW searches the claim for the
-// window in uClaimed alone, number uClaimedNumber, and takes only its marks, for the pixels no
-// other window's box or marks reach. PF_FLAT, with PF_CLAIMED, leaves out the perspective
-// mapping of the fill, for a window the caller has seen is not in perspective.
+// the pixels that no window's box or soft-edge reach holds; PF_CLAIMED takes the claim as given,
+// the window in uClaimed, for the pixels where the caller has shown that the claim gives that
+// window. PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is
+// exact. PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in
+// that order, for the pixels no other slot's marks reach. PF_ONE_WINDOW searches the claim for
+// the window in uClaimed alone, number uClaimedNumber, and takes only its marks, for the pixels no
+// other window's box, soft-edge reach or marks reach. PF_FLAT, with PF_CLAIMED, leaves out the
+// perspective mapping of the fill, for a window the caller has seen is not in perspective.
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -92,6 +92,14 @@ float band(float e0, float e1, float x) {
     return t * t * (3.0 - 2.0 * t);
 }
 
+// A frame clip as the rules below take it: premultiplied, alpha in 0..1 and colour in 0..alpha.
+// A float clip from a host may hold anything; NaN, which every comparison fails, counts as 0.
+vec4 validClip(vec4 c) {
+    c = mix(c, vec4(0.0), isnan(c));
+    float a = clamp(c.a, 0.0, 1.0);
+    return vec4(clamp(c.rgb, vec3(0.0), vec3(a)), a);
+}
+
 float isWindow(vec4 c) {
     int m = MODE;
     float th = uDet.y;
@@ -110,12 +118,26 @@ vec2 toLocal(Slot w, vec2 p) {
     return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(w.e.xy, vec2(1.0));
 }
 
-// The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
-bool inBox(Slot w, vec2 p) {
+bool inGrownBox(Slot w, vec2 p, float grow) {
     if (w.e.z < 0.5) return false;
     vec2 l = abs(toLocal(w, p));
-    vec2 m = 1.0 + (0.35 * uOut.w + 1.0) / max(w.e.xy, vec2(1.0));
+    vec2 m = 1.0 + grow / max(w.e.xy, vec2(1.0));
     return l.x < m.x && l.y < m.y;
+}
+
+// The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
+bool inBox(Slot w, vec2 p) {
+    return inGrownBox(w, p, 0.35 * uOut.w + 1.0);
+}
+
+// The soft edge's reach: kSoftEdgeReach pixels beyond the box's margin.
+bool inSoftEdgeReach(Slot w, vec2 p) {
+    return inGrownBox(w, p, 0.35 * uOut.w + 1.0 + kSoftEdgeReach);
+}
+
+// Partly see-through: where a soft edge or a glow lets the layer show through its colour.
+bool isSoftEdge(float win) {
+    return win < 0.998;
 }
 
 // (u, v) across a perspective window and the homogeneous depth; (-9, -9, 0) beyond the horizon.
@@ -185,6 +207,22 @@ int claimingWindow(vec2 P) {
 #endif
 }
 
+// A soft-edge pixel that no label claims goes to the smallest box whose soft-edge reach holds it
+// (the first on equal areas), so that an anti-aliased edge or a glow around a window shows that
+// window's picture across its whole width. 0 for none.
+int softEdgeWindow(vec2 P) {
+    int lab = 0;
+    float best = 1e30;
+    for (int s = 0; s < kWindowSlots; ++s) {
+        float area = uE[s].x * uE[s].y;
+        if (area < best && inSoftEdgeReach(slotAt(s), P)) {
+            lab = s + 1;
+            best = area;
+        }
+    }
+    return lab;
+}
+
 #ifdef PF_ONE_WINDOW
 // The claim where the caller has shown that no other window's box reaches: uClaimed when its box
 // holds P and its number is on P's own cell or, while its area is below the search's first bound,
@@ -203,9 +241,15 @@ bool claimsOneWindow(vec2 P) {
     bool searched = near && uClaimed.e.x * uClaimed.e.y < 1e30;
     return inBox(uClaimed, P) && (own || searched);
 }
+
+// softEdgeWindow where no other window's soft-edge reach holds P.
+bool softEdgeOneWindow(vec2 P) {
+    return uClaimed.e.x * uClaimed.e.y < 1e30 && inSoftEdgeReach(uClaimed, P);
+}
 #endif
 
-vec4 windowFill(Slot w, vec2 P, float win) {
+// The window's picture at P: the layers below fitted into it; nothing beyond the fit's margin.
+vec4 windowFill(Slot w, vec2 P) {
     int map = MAPPING;
     int fit = FIT;
     vec2 vuv;
@@ -244,7 +288,7 @@ vec4 windowFill(Slot w, vec2 P, float win) {
         vec2 halfTexel = 0.5 / max(uOut.xy, vec2(1.0));
         at = clamp(lo + cuv * size, lo + halfTexel, lo + size - halfTexel);
     }
-    return texture(uDst, at * uDstUV) * win;
+    return texture(uDst, at * uDstUV);
 }
 
 // Distance of P beyond the window edge in pixels (negative inside).
@@ -289,38 +333,43 @@ void main() {
     // Both pictures are 8-bit, not mipmapped and exactly the output's size, so the filtered
     // sample at the pixel's centre is the pixel's texel.
     vec4 below = texelFetch(uDst, ivec2(P), 0);
-    vec4 frm = texelFetch(uSrc, ivec2(P), 0);
+    vec4 frm = validClip(texelFetch(uSrc, ivec2(P), 0));
 #else
     vec4 below = texture(uDst, vUV * uDstUV);
-    vec4 frm = texture(uSrc, vUV * uSrcUV);
+    vec4 frm = validClip(texture(uSrc, vUV * uSrcUV));
 #endif
     float win = isWindow(frm);
     vec4 frame = MODE == kWindowFromAlpha ? frm : frm * (1.0 - win);
     int outside = OUTSIDE;
 
+    // A window pixel shows its fill under the frame clip's colour as premultiplied "over": the
+    // frame clip's own alpha (in the keyed modes what the key leaves of it) already holds the
+    // edge's softness, so an opaque fill under an opaque clip stays opaque.
     vec4 res = frame;
     if (win > 0.002) {
 #if defined(PF_CLAIMED)
-        vec4 fill = windowFill(uClaimed, P, win);
+        vec4 fill = windowFill(uClaimed, P);
 #else
 #if defined(PF_NO_WINDOWS)
         int lab = 0;
 #elif defined(PF_ONE_WINDOW)
-        int lab = claimsOneWindow(P) ? uClaimedNumber : 0;
+        bool soft = isSoftEdge(win);
+        int lab = claimsOneWindow(P) || (soft && softEdgeOneWindow(P)) ? uClaimedNumber : 0;
 #else
         int lab = claimingWindow(P);
+        if (lab == 0 && isSoftEdge(win)) lab = softEdgeWindow(P);
 #endif
         vec4 fill = vec4(0.0);
         if (lab > 0) {
 #ifdef PF_ONE_WINDOW
-            fill = windowFill(uClaimed, P, win);
+            fill = windowFill(uClaimed, P);
 #else
-            fill = windowFill(slotAt(lab - 1), P, win);
+            fill = windowFill(slotAt(lab - 1), P);
 #endif
         } else if (outside == kOutsideVideoBelow) {
-            fill = below * win;
+            fill = below;
         } else if (outside == kOutsideBlack) {
-            fill = vec4(0.0, 0.0, 0.0, 1.0) * win;
+            fill = vec4(0.0, 0.0, 0.0, 1.0);
         }
 #endif
         res = frame + fill * (1.0 - frame.a);

@@ -219,6 +219,20 @@ void Base::bindHostTarget() {
 
 // [FRAME]
 
+// Some hosts change their output size by handing bigger textures and binding a bigger viewport,
+// without a resize call: the viewport bound at the call is the output, as a resize would make it.
+void Base::adoptHostViewport() {
+    GLint bound[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, bound);
+    const ffgl::FFGLViewportStruct host{
+        static_cast<uint32_t>(bound[0]), static_cast<uint32_t>(bound[1]),
+        static_cast<uint32_t>(bound[2]), static_cast<uint32_t>(bound[3])};
+    if (host.x != currentViewport.x || host.y != currentViewport.y ||
+        host.width != currentViewport.width || host.height != currentViewport.height) {
+        resize(&host);
+    }
+}
+
 uint32_t Base::processOpenGL(const ffgl::ProcessOpenGLStruct* record) {
     if (!glReady || !record) return ffgl::kFail;
     const int required = requiredInputs();
@@ -239,6 +253,7 @@ uint32_t Base::processOpenGL(const ffgl::ProcessOpenGLStruct* record) {
 
     SliceWatcher::instance().tick();
 
+    adoptHostViewport();
     hostFramebuffer = record->HostFBO;
     bindHostTarget();
     renderEffect(*record);

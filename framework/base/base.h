@@ -90,6 +90,8 @@ protected:
     bool glReady = false;
 
 private:
+    void adoptHostViewport();
+
     std::vector<ParamDesc> params_;
     std::deque<std::atomic<bool>> triggers_;
     std::vector<std::string> texts_;

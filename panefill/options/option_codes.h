@@ -27,8 +27,13 @@
     X(kOutsideVideoBelow, 1, "Video Below")                                                        \
     X(kOutsideBlack, 2, "Black")
 
-// A literal, so that it can be written into the shader text.
+// Literals, so that they can be written into the shader text.
 #define PANEFILL_WINDOW_SLOTS 12
+// How far, in output pixels beyond the claim's margin, a window's box claims the partly
+// see-through pixels of a soft edge that no label claims: half of the widest soft edge filled
+// whole (16 pixels, whose middle the analysis finds at the default threshold) and a cell's
+// worth of the box's measuring error at the finest grid on a large output.
+#define PANEFILL_SOFT_EDGE_REACH 12.0
 
 #define PANEFILL_GLSL_CODE(name, code, label) "const int " #name " = " #code ";\n"
 #define PANEFILL_GLSL_LITERAL(value) #value
@@ -43,7 +48,8 @@
     PANEFILL_FIT_OPTIONS(PANEFILL_GLSL_CODE)                                                       \
     PANEFILL_MAPPING_OPTIONS(PANEFILL_GLSL_CODE)                                                   \
     PANEFILL_OUTSIDE_OPTIONS(PANEFILL_GLSL_CODE)                                                   \
-    "const int kWindowSlots = " PANEFILL_GLSL_NUMBER(PANEFILL_WINDOW_SLOTS) ";\n"
+    "const int kWindowSlots = " PANEFILL_GLSL_NUMBER(PANEFILL_WINDOW_SLOTS) ";\n"               \
+    "const float kSoftEdgeReach = " PANEFILL_GLSL_NUMBER(PANEFILL_SOFT_EDGE_REACH) ";\n"
 // clang-format on
 
 namespace panefill {
@@ -63,6 +69,7 @@ constexpr const char* kOutsideLabels[] = {PANEFILL_OUTSIDE_OPTIONS(PANEFILL_LABE
 #undef PANEFILL_LABEL
 
 constexpr int kWindowSlots = PANEFILL_WINDOW_SLOTS;
+constexpr double kSoftEdgeReach = PANEFILL_SOFT_EDGE_REACH;
 
 // Each list's codes count 0, 1, 2 ... in its order, so a code is its label's index.
 constexpr bool countsFromZero(std::initializer_list<int> codes) {

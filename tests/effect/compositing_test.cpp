@@ -336,12 +336,12 @@ TEST_F(CompositingTest, OutsideDecidesUnclaimedHolesAndClearPixels) {
     const auto clear = [](const C&) { return C{0, 0, 0, 0}; };
     const auto black = [](const C&) { return C{0, 0, 0, 1}; };
     const auto video = [](const C& b) { return b; };
-    // Premultiplied (0.1, 0.2, 0.3, 0.5): an alpha-mode window of weight 0.5, so with the layers
-    // below it gets frame + below × 0.5 × (1 - 0.5).
+    // Premultiplied (0.1, 0.2, 0.3, 0.5): an alpha-mode window of weight 0.5, which takes its
+    // fill under the frame clip as "over": frame + below × (1 - 0.5).
     const auto half = [](const C& b) {
-        return C{0.1f + 0.25f * b[0], 0.2f + 0.25f * b[1], 0.3f + 0.25f * b[2], 0.5f + 0.25f};
+        return C{0.1f + 0.5f * b[0], 0.2f + 0.5f * b[1], 0.3f + 0.5f * b[2], 0.5f + 0.5f};
     };
-    const auto halfBlack = [](const C&) { return C{0.1f, 0.2f, 0.3f, 0.5f + 0.25f}; };
+    const auto halfBlack = [](const C&) { return C{0.1f, 0.2f, 0.3f, 1.0f}; };
     const Case cases[] = {
         {"alpha hole, transparent", kWindowFromAlpha, kHole, kOutsideTransparent, clear},
         {"alpha hole, video below", kWindowFromAlpha, kHole, kOutsideVideoBelow, video},

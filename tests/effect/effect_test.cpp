@@ -72,7 +72,15 @@ protected:
         }
         ffgl::FFGLTextureStruct* inputs[2] = {&belowDesc, &clipDesc};
         ffgl::ProcessOpenGLStruct record{2, inputs, out.framebuffer};
+        // A host binds the viewport it told the instance about.
+        glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width),
+                   GLsizei(viewport.height));
         return effect->processOpenGL(&record);
+    }
+
+    void resize(uint32_t w, uint32_t h) {
+        viewport = {0, 0, w, h};
+        effect->resize(&viewport);
     }
 
     void set(int index, float value) {
@@ -200,8 +208,7 @@ TEST_F(EffectTest, ViewportChangeResetsEvenWithTheSameGrid) {
     ASSERT_EQ(activeWindows(), 1);
     const AnalysisGrid before = effect->analysisGrid();
 
-    const ffgl::FFGLViewportStruct bigger{0, 0, 640, 360};
-    effect->resize(&bigger);
+    resize(640, 360);
     const uint64_t resetFrame = effect->frameCounter();
     ASSERT_EQ(process(), ffgl::kSuccess);
     const AnalysisGrid after = effect->analysisGrid();
@@ -223,8 +230,7 @@ TEST_F(EffectTest, GridSizeFollowsTheViewport) {
                           {2560, 10, false, 256, 9, 2560, 10},
                           {0, 0, false, 256, 256, 1, 1}};
     for (const Case& c : cases) {
-        const ffgl::FFGLViewportStruct vp{0, 0, c.w, c.h};
-        effect->resize(&vp);
+        resize(c.w, c.h);
         set(PaneFill::kHighDetail, c.highDetail ? 1.0f : 0.0f);
         ASSERT_EQ(process(), ffgl::kSuccess);
         const AnalysisGrid g = effect->analysisGrid();
@@ -261,8 +267,8 @@ TEST_F(EffectTest, ZeroHardwareSizeSamplesTheWholeTexture) {
 
 TEST_F(EffectTest, EmptyViewportRendersAsOnePixel) {
     effect->deInitGL();
-    const ffgl::FFGLViewportStruct empty{0, 0, 0, 0};
-    ASSERT_EQ(effect->initGL(&empty), ffgl::kSuccess);
+    viewport = {0, 0, 0, 0};
+    ASSERT_EQ(effect->initGL(&viewport), ffgl::kSuccess);
     for (int i = 0; i < 4; ++i)
         ASSERT_EQ(process(), ffgl::kSuccess);
     EXPECT_EQ(effect->analysisGrid().outW, 1);

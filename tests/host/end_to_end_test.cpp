@@ -165,6 +165,36 @@ TEST_F(EndToEnd, TimeBeatAndResize) {
     smallClip.release();
 }
 
+// A host that grows its output without sending 23 binds the bigger viewport: the picture fills it
+// and the viewport is handed back as the host had it.
+TEST_F(EndToEnd, SizeChangedWithoutTellingTheModule) {
+    std::string error;
+    for (int i = 0; i < kSettleFrames; ++i)
+        ASSERT_TRUE(instance->process({&video, &clip}, &error)) << error;
+    const int w = 2 * kWidth, h = 2 * kHeight;
+    ASSERT_TRUE(instance->resizeWithoutTelling(w, h, &error)) << error;
+    qxhost::InputTexture bigVideo =
+        hosttest::upload(hosttest::solidPicture(w, h, 10, 200, 40, 255));
+    qxhost::InputTexture bigClip =
+        hosttest::upload(hosttest::frameWithHole(w, h, 200, 120, 280, 170));
+    for (int i = 0; i < kSettleFrames; ++i) {
+        ASSERT_TRUE(instance->process({&bigVideo, &bigClip}, &error)) << error;
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_TRUE(viewport[0] == 0 && viewport[1] == 0 && viewport[2] == w && viewport[3] == h)
+            << "frame " << i << ": viewport handed back as " << viewport[0] << "," << viewport[1]
+            << " " << viewport[2] << "x" << viewport[3];
+    }
+    const std::vector<uint8_t> out = instance->readRgba8();
+    EXPECT_TRUE(near(pixelAt(out, w, 240, 145), {10, 200, 40, 255})) << "window centre";
+    for (const auto& [x, y] : {std::pair{w - 4, h - 4}, {w - 4, 4}, {4, h - 4}, {100, 60}}) {
+        EXPECT_TRUE(near(pixelAt(out, w, x, y), {255, 255, 255, 255}))
+            << "frame at " << x << "," << y;
+    }
+    bigVideo.release();
+    bigClip.release();
+}
+
 // Inputs whose picture is smaller than the texture: the module must sample only the picture.
 // A green band fills the unused texels; none of it may reach the output.
 TEST_F(EndToEnd, HardwareSizeLargerThanPicture) {

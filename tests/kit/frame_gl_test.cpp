@@ -20,7 +20,6 @@ protected:
         ModuleGlTest::SetUp();
         if (HasFatalFailure()) return;
         TestPlugin::failEffectInit = false;
-        FFGLViewportStruct viewport{2, 3, 64, 32};
         instance = callPointer(kInstantiateGL, pointerInput(&viewport));
         ASSERT_NE(reinterpret_cast<uintptr_t>(instance), uintptr_t{kFail});
         ASSERT_NE(instance, nullptr);
@@ -50,12 +49,16 @@ protected:
         glDeleteFramebuffers(1, &hostFramebuffer);
     }
 
+    // A host binds its target's viewport before the call.
     uint32_t process(uint32_t count, FFGLTextureStruct* first) {
         FFGLTextureStruct* inputs[] = {first, &texture};
         ProcessOpenGLStruct record{count, inputs, hostFramebuffer};
+        glViewport(GLint(viewport.x), GLint(viewport.y), GLsizei(viewport.width),
+                   GLsizei(viewport.height));
         return callNumber(kProcessOpenGL, pointerInput(&record), instance);
     }
 
+    FFGLViewportStruct viewport{2, 3, 64, 32};
     void* instance = nullptr;
     TestPlugin* plugin = nullptr;
     GLuint input = 0, hostFramebuffer = 0, hostColour = 0;
@@ -180,12 +183,30 @@ TEST_F(FrameGL, ParametersSetFromAnotherThreadWhileFramesRender) {
 }
 
 TEST_F(FrameGL, ResizeReplacesTheViewport) {
-    FFGLViewportStruct resized{0, 0, 20, 10};
-    EXPECT_EQ(callNumber(kResize, pointerInput(&resized), instance), kSuccess);
+    viewport = {0, 0, 20, 10};
+    EXPECT_EQ(callNumber(kResize, pointerInput(&viewport), instance), kSuccess);
     EXPECT_EQ(callNumber(kResize, pointerInput(nullptr), instance), kFail);
     ASSERT_EQ(process(1, &texture), kSuccess);
     EXPECT_EQ(plugin->viewportAtRender[2], 20);
     EXPECT_EQ(plugin->viewportAtRender[3], 10);
+}
+
+// Some hosts grow their output by binding a bigger viewport and never send a resize: the frame
+// is drawn into the viewport bound at the call, and that viewport is handed back.
+TEST_F(FrameGL, AViewportBoundWithoutAResizeIsTheOutput) {
+    for (const FFGLViewportStruct bound : {FFGLViewportStruct{0, 0, 70, 40}, {5, 1, 30, 20}}) {
+        viewport = bound;
+        ASSERT_EQ(process(1, &texture), kSuccess);
+        const GLint want[4] = {GLint(bound.x), GLint(bound.y), GLint(bound.width),
+                               GLint(bound.height)};
+        GLint handedBack[4];
+        glGetIntegerv(GL_VIEWPORT, handedBack);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(plugin->viewportAtRender[k], want[k]) << "drawn into, value " << k;
+            EXPECT_EQ(handedBack[k], want[k]) << "handed back, value " << k;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 TEST_F(FrameGL, DeinitialiseWhileInstancesLiveLeavesThemWorking) {

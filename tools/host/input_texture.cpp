@@ -8,6 +8,15 @@ namespace qxhost {
 
 bool InputTexture::create(const uint8_t* pixels, int w, int h, std::string* error, int hwWidth,
                           int hwHeight) {
+    return allocate(w, h, hwWidth, hwHeight, false, pixels, error);
+}
+
+bool InputTexture::createFloat(const float* pixels, int w, int h, std::string* error) {
+    return allocate(w, h, w, h, true, pixels, error);
+}
+
+bool InputTexture::allocate(int w, int h, int hwWidth, int hwHeight, bool floats,
+                            const void* pixels, std::string* error) {
     release();
     if (w <= 0 || h <= 0) {
         if (error) *error = "input texture size must be positive";
@@ -21,9 +30,9 @@ bool InputTexture::create(const uint8_t* pixels, int w, int h, std::string* erro
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     // Zeroed storage, so the texels outside the picture are transparent black, not undefined.
-    const std::vector<uint8_t> zeros(static_cast<size_t>(hwWidth) * hwHeight * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hwWidth, hwHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 zeros.data());
+    const std::vector<float> zeros(static_cast<size_t>(hwWidth) * hwHeight * 4, 0.0f);
+    glTexImage2D(GL_TEXTURE_2D, 0, floats ? GL_RGBA32F : GL_RGBA8, hwWidth, hwHeight, 0, GL_RGBA,
+                 GL_FLOAT, zeros.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -35,7 +44,7 @@ bool InputTexture::create(const uint8_t* pixels, int w, int h, std::string* erro
     height = h;
     hardwareWidth = hwWidth;
     hardwareHeight = hwHeight;
-    if (pixels != nullptr) update(pixels);
+    if (pixels != nullptr) upload(pixels, floats);
     if (std::string glError = takeGLError("input texture upload"); !glError.empty()) {
         release();
         if (error) *error = glError;
@@ -46,14 +55,19 @@ bool InputTexture::create(const uint8_t* pixels, int w, int h, std::string* erro
 
 bool InputTexture::update(const uint8_t* pixels) {
     if (handle == 0 || pixels == nullptr) return false;
+    upload(pixels, false);
+    return true;
+}
+
+void InputTexture::upload(const void* pixels, bool floats) {
     GLint previousAlignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previousAlignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, handle);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA,
+                    floats ? GL_FLOAT : GL_UNSIGNED_BYTE, pixels);
     glBindTexture(GL_TEXTURE_2D, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, previousAlignment);
-    return true;
 }
 
 void InputTexture::release() {

@@ -139,8 +139,12 @@ uint32_t Instance::setBeat(float bpm, float barPhase) {
     return module_.callPointer(ffgl::kSetBeatInfo, &beat, id_).UIntValue;
 }
 
+bool Instance::resizeWithoutTelling(int width, int height, std::string* error) {
+    return target_.create(width, height, target_.format, error);
+}
+
 bool Instance::resize(int width, int height, std::string* error) {
-    if (!target_.create(width, height, target_.format, error)) return false;
+    if (!resizeWithoutTelling(width, height, error)) return false;
     const ffgl::FFGLViewportStruct viewport{0, 0, static_cast<uint32_t>(width),
                                             static_cast<uint32_t>(height)};
     if (module_.callPointer(ffgl::kResize, &viewport, id_).UIntValue != ffgl::kSuccess) {

@@ -57,6 +57,10 @@ public:
     // Resize (23) to {0, 0, width, height}; the output target follows. Returns false with error
     // filled when the target cannot be re-made or the module refuses.
     bool resize(int width, int height, std::string* error);
+    // The output target re-made at width × height, and the module not told: the next frames
+    // bind the new viewport, as hosts that never send 23 do. Returns false with error filled
+    // when the target cannot be re-made.
+    bool resizeWithoutTelling(int width, int height, std::string* error);
 
     // The output framebuffer's pixels, bottom row first (see OutputTarget).
     std::vector<uint8_t> readRgba8() const { return target_.readRgba8(); }
