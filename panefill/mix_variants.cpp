@@ -16,6 +16,7 @@ MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch) {
     key.outside = std::clamp(params.outside, int(kOutsideTransparent), int(kOutsideBlack));
     key.numbers = params.showNumbers;
     key.centreFetch = centreFetch;
+    key.fullOpacity = std::clamp(params.opacity, 0.0f, 1.0f) >= 1.0f;
     return key;
 }
 
@@ -23,6 +24,7 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
                         "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";
     if (key.centreFetch) lines += "#define PF_CENTRE_FETCH\n";
+    if (key.fullOpacity) lines += "#define PF_FULL_OPACITY\n";
     if (part == MixPart::Base) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
     if (part == MixPart::Claimed) lines += "#define PF_CLAIMED\n";
     if (part == MixPart::ClaimedFlat) lines += "#define PF_CLAIMED\n#define PF_FLAT\n";
@@ -37,22 +39,21 @@ std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
 namespace {
 
 int windowIndex(const MixVariantKey& key) {
-    return ((((key.windowFrom * int(std::size(kFitLabels)) + key.fit) *
-                  int(std::size(kMappingLabels)) +
-              key.mapping) *
-                 int(std::size(kOutsideLabels)) +
-             key.outside) *
-                2 +
-            key.numbers) *
-               2 +
-           key.centreFetch;
+    int index = key.windowFrom;
+    index = index * int(std::size(kFitLabels)) + key.fit;
+    index = index * int(std::size(kMappingLabels)) + key.mapping;
+    index = index * int(std::size(kOutsideLabels)) + key.outside;
+    index = index * 2 + key.numbers;
+    index = index * 2 + key.centreFetch;
+    return index * 2 + key.fullOpacity;
 }
 
 } // namespace
 
 MixPrograms MixVariants::programs(const MixVariantKey& key) {
     const int outsides = int(std::size(kOutsideLabels));
-    const int base = (key.windowFrom * outsides + key.outside) * 2 + key.centreFetch;
+    const int base =
+        ((key.windowFrom * outsides + key.outside) * 2 + key.centreFetch) * 2 + key.fullOpacity;
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
     const size_t window = size_t(windowIndex(key));

@@ -29,6 +29,7 @@ struct MixVariantKey {
     int outside = kOutsideTransparent; // an Outside code
     bool numbers = false;
     bool centreFetch = false; // see centreFetchExact
+    bool fullOpacity = true;  // the opacity, limited to 0..1, is 1
 };
 
 // The key of the parameter values; values outside the lists are limited to them, as the
@@ -77,13 +78,13 @@ private:
     int parts(const MixVariantKey& key, std::array<Part, 6>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
-    // Base programs by window mode, outside and centre fetch; the others by every field of the
+    // Base programs by window mode, outside, centre fetch and full opacity; the others by every field of the
     // key.
     static constexpr size_t kBaseKeys =
-        std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2;
+        std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2 * 2;
     static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
                                           std::size(kMappingLabels) * std::size(kOutsideLabels) *
-                                          2 * 2;
+                                          2 * 2 * 2;
     int boxesPerDraw_;
     int boxes_ = 0; // boxesPerDraw_, or what the context allows, from the first program on
     const char* source_;

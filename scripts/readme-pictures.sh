@@ -34,3 +34,15 @@ for key in Alpha Black White Green; do
     render "window-from-${key,,}" --size 320x180 --side-by-side --demo-windows "${key,,}" \
         --set "Window From=$key" --set "Show Numbers=off"
 done
+
+# A frame clip as artwork makes them: two windows whose neon glow fades into them over 16 pixels,
+# over FFmpeg's test pattern. The glow shows the video under it, and the picture stays opaque.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+hole() { echo "hypot(max(abs(X-$1)-$3,0),max(abs(Y-$2)-$4,0))"; }
+d="min($(hole 200 180 110 100),$(hole 470 170 100 120))"
+ffmpeg -v error -f lavfi -i "color=c=black:s=640x360,format=rgba" -frames:v 1 \
+    -vf "geq=r='if(lt($d,22),60,45)':g='if(lt($d,22),235,25)':b='if(lt($d,22),255,70)':a='255*pow(min($d/16,1),2)'" \
+    "$work/glow.png"
+ffmpeg -v error -f lavfi -i testsrc2=s=640x360:r=30 -t 2 -pix_fmt yuv420p "$work/below.mp4"
+render soft-edge-glow --below "$work/below.mp4" --clip "$work/glow.png"

@@ -22,8 +22,8 @@ uniform vec2 uGrid; // split source columns, rows
 uniform vec4 uDet;  // mode, threshold, show numbers
 uniform vec4 uOut;  // output width, height; video aspect; analysis cell width in pixels
 
-// A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE and
-// PF_NUMBERS, so that the paths those settings rule out are compiled away; without them the
+// A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE,
+// PF_NUMBERS and, at an opacity of 1, PF_FULL_OPACITY, so that the paths those settings rule out are compiled away; without them the
 // settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
 // the pixels that no window's box or soft-edge reach holds; PF_CLAIMED takes the claim as given,
 // the window in uClaimed, for the pixels where the caller has shown that the claim gives that
@@ -57,6 +57,11 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 #define SHOW_NUMBERS (PF_NUMBERS != 0)
 #else
 #define SHOW_NUMBERS (uDet.z > 0.5)
+#endif
+#ifdef PF_FULL_OPACITY
+#define OPACITY 1.0
+#else
+#define OPACITY clamp(uOpt.w, 0.0, 1.0)
 #endif
 // One window's uniforms.
 struct Slot {
@@ -229,17 +234,19 @@ int softEdgeWindow(vec2 P) {
 // on a neighbour.
 bool claimsOneWindow(vec2 P) {
     vec2 cell = uOut.w / uOut.xy;
+    bool boxed = inBox(uClaimed, P);
     bool own = labelAt(vUV) == uClaimedNumber;
     // The neighbours as a loop that stops at the first one with the number, so that a group of
-    // pixels on the window's own cells skips them. The own cell is among the nine.
+    // pixels on the window's own cells, or all beyond its box, skips them. The own cell is among
+    // the nine.
     bool near = own;
-    for (int k = own ? 9 : 0; k < 9 && !near; ++k) {
+    for (int k = own || !boxed ? 9 : 0; k < 9 && !near; ++k) {
         int i = k % 3 - 1;
         int j = k / 3 - 1;
         near = labelAt(vUV + vec2(i, j) * cell) == uClaimedNumber;
     }
     bool searched = near && uClaimed.e.x * uClaimed.e.y < 1e30;
-    return inBox(uClaimed, P) && (own || searched);
+    return boxed && (own || searched);
 }
 
 // softEdgeWindow where no other window's soft-edge reach holds P.
@@ -392,5 +399,9 @@ void main() {
         }
 #endif
     }
-    fragColor = mix(below, res, clamp(uOpt.w, 0.0, 1.0));
+    // At full opacity the result is res itself, not a mix that may round it, so that a program
+    // specialised on it, which never reads the layers below where no fill needs them, draws the
+    // same bytes.
+    float opacity = OPACITY;
+    fragColor = opacity >= 1.0 ? res : mix(below, res, opacity);
 }

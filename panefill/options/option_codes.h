@@ -30,10 +30,10 @@
 // Literals, so that they can be written into the shader text.
 #define PANEFILL_WINDOW_SLOTS 12
 // How far, in output pixels beyond the claim's margin, a window's box claims the partly
-// see-through pixels of a soft edge that no label claims: half of the widest soft edge filled
-// whole (16 pixels, whose middle the analysis finds at the default threshold) and a cell's
-// worth of the box's measuring error at the finest grid on a large output.
-#define PANEFILL_SOFT_EDGE_REACH 12.0
+// see-through pixels of a soft edge that no label claims. At the default threshold the box's edge
+// lies in the middle of a soft edge, so half of the widest one filled whole (16 pixels) lies
+// beyond it; the margin and a pixel more cover the box's measuring error.
+#define PANEFILL_SOFT_EDGE_REACH 8.0
 
 #define PANEFILL_GLSL_CODE(name, code, label) "const int " #name " = " #code ";\n"
 #define PANEFILL_GLSL_LITERAL(value) #value
