@@ -78,8 +78,8 @@ private:
     int parts(const MixVariantKey& key, std::array<Part, 6>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
-    // Base programs by window mode, outside, centre fetch and full opacity; the others by every field of the
-    // key.
+    // Base programs by window mode, outside, centre fetch and full opacity; the others by every
+    // field of the key.
     static constexpr size_t kBaseKeys =
         std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2 * 2;
     static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
