@@ -1,5 +1,7 @@
 #include "claimed_interior.h"
 
+#include "compositing_geometry.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -21,7 +23,7 @@ struct ClaimBox {
     ClaimBox(const SlotUniforms& u, int slot, double cellWidth)
         : cx(u.c[slot][0]), cy(u.c[slot][1]), c(u.c[slot][2]), s(u.c[slot][3]),
           ex(std::max(double(u.e[slot][0]), 1.0)), ey(std::max(double(u.e[slot][1]), 1.0)),
-          mx(1 + (0.35 * cellWidth + 1) / ex), my(1 + (0.35 * cellWidth + 1) / ey) {}
+          mx(1 + claimMargin(cellWidth) / ex), my(1 + claimMargin(cellWidth) / ey) {}
 
     // Inside by a pixel or more; false for anything not finite.
     bool wellInside(double x, double y) const {

@@ -1,5 +1,7 @@
 #include "mark_reach.h"
 
+#include "compositing_geometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,10 +9,10 @@ namespace panefill {
 
 namespace {
 
-// The outline covers distances from -2.5 to 0.5; a pixel clear of it lies beyond either end by
-// a margin.
-constexpr double kInside = 2.5 + 0.05;
-constexpr double kOutside = 0.5 + 0.05;
+// The outline covers distances from -kOutlineInside to kOutlineOutside; a pixel clear of it lies
+// beyond either end by a margin.
+constexpr double kInside = kOutlineInside + 0.05;
+constexpr double kOutside = kOutlineOutside + 0.05;
 
 struct Interval {
     double lo, hi;
@@ -100,10 +102,13 @@ bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
 } // namespace
 
 PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
-    double size = 0.12 * std::min(double(u.e[s][0]), double(u.e[s][1]));
-    size = std::isnan(size) ? 40 : std::clamp(size, 4.0, 40.0);
+    double size = kNumberScale * std::min(double(u.e[s][0]), double(u.e[s][1]));
+    size = std::isnan(size) ? kNumberMaxSize : std::clamp(size, kNumberMinSize, kNumberMaxSize);
     const double cx = u.c[s][0], cy = u.c[s][1];
-    return pixelsCovering(cx - 4.5 * size, cy - 3.5 * size, cx + 4.5 * size, cy + 3.5 * size, w, h);
+    // The backing of the widest number.
+    const double across = (kTwoDigitWidth / 2 + kNumberBackPad) * size;
+    const double up = kNumberBackHalfHeight * size;
+    return pixelsCovering(cx - across, cy - up, cx + across, cy + up, w, h);
 }
 
 bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r) {

@@ -1,5 +1,6 @@
 #include "window_areas.h"
 
+#include "compositing_geometry.h"
 #include "mark_reach.h"
 
 #include <algorithm>
@@ -169,11 +170,11 @@ void addBands(const Point (&corner)[4], const Point (&inner)[4], bool columns, i
 }
 
 // Along one axis of the turned frame: how far the outline can reach. Flat: where
-// (|l| − 1)·e < 0.5; perspective: within the box enlarged by 4 pixels.
+// (|l| − 1)·e < kOutlineOutside; perspective: within the box enlarged by kPerspectivePad.
 double outlineReach(double e) {
     const double boxSide = std::max(e, 1.0);
     if (!(e > 0)) return kUnbounded;
-    return std::max(boxSide * (1 + 0.5 / e), boxSide + 4);
+    return std::max(boxSide * (1 + kOutlineOutside / e), boxSide + kPerspectivePad);
 }
 
 // Where slot s's outline and number can reach on a w × h output: the bounds of its box grown by
@@ -314,7 +315,7 @@ void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>&
                           const PixelRect& number, WindowArea& a) {
     const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
     const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
-    const double grow = 0.35 * double(out[3]) + 1;
+    const double grow = claimMargin(double(out[3]));
     const auto holds = [&](const PixelRect& r) {
         return claimsNothing(slots, out, labels, r) && softEdgesMiss(slots, grow, r) &&
                marksMiss(slots, reach, number, a, r);
@@ -442,7 +443,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
                      const LabelView& labels, WindowAreas& areas) {
     const int w = pixelCount(out[0]);
     const int h = pixelCount(out[1]);
-    const double grow = 0.35 * double(out[3]) + 1;
+    const double grow = claimMargin(double(out[3]));
     std::array<PixelRect, kWindowSlots> reach{};
     std::array<PixelRect, kWindowSlots> markReach{};
     std::array<PixelRect, kWindowSlots> solid{};

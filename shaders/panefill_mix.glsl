@@ -130,14 +130,13 @@ bool inGrownBox(Slot w, vec2 p, float grow) {
     return l.x < m.x && l.y < m.y;
 }
 
-// The box grows by 0.35 of an analysis cell plus one pixel beyond each edge.
+// The box grown by the claim's margin.
 bool inBox(Slot w, vec2 p) {
-    return inGrownBox(w, p, 0.35 * uOut.w + 1.0);
+    return inGrownBox(w, p, kClaimMarginCells * uOut.w + kClaimMarginPixels);
 }
 
-// The soft edge's reach: kSoftEdgeReach pixels beyond the box's margin.
 bool inSoftEdgeReach(Slot w, vec2 p) {
-    return inGrownBox(w, p, 0.35 * uOut.w + 1.0 + kSoftEdgeReach);
+    return inGrownBox(w, p, kClaimMarginCells * uOut.w + kClaimMarginPixels + kSoftEdgeReach);
 }
 
 // Partly see-through: where a soft edge or a glow lets the layer show through its colour.
@@ -303,8 +302,10 @@ float edgeDistance(Slot w, vec2 P) {
     vec2 l = toLocal(w, P);
     vec2 e = w.e.xy;
     if (w.q0.w > 0.5) {
-        // The box enlarged by 4 pixels keeps the edges' extensions and the horizon from showing.
-        bool near = abs(l.x) < 1.0 + 4.0 / max(e.x, 1.0) && abs(l.y) < 1.0 + 4.0 / max(e.y, 1.0);
+        // The box enlarged by a few pixels keeps the edges' extensions and the horizon from
+        // showing.
+        bool near = abs(l.x) < 1.0 + kPerspectivePad / max(e.x, 1.0) &&
+                    abs(l.y) < 1.0 + kPerspectivePad / max(e.y, 1.0);
         vec3 q = near ? quadUV(w, P) : vec3(-9.0, -9.0, 0.0);
         if (!(q.z > 0.0)) return 1e9;
         vec2 du = (w.q0.xy - q.x * w.q2.xy) / max(q.z, 1e-7);
@@ -319,17 +320,19 @@ float edgeDistance(Slot w, vec2 P) {
 // The outline of window w and its number n.
 vec4 drawOutlineAndNumber(Slot win, int n, vec2 P, vec4 res) {
     float edge = edgeDistance(win, P);
-    if (edge > -2.5 && edge < 0.5) res = kOutline;
+    if (edge > -kOutlineInside && edge < kOutlineOutside) res = kOutline;
 
     vec2 e = win.e.xy;
-    float sz = clamp(0.12 * min(e.x, e.y), 4.0, 40.0);
+    float sz = clamp(kNumberScale * min(e.x, e.y), kNumberMinSize, kNumberMaxSize);
     vec2 d = P - win.c.xy;
-    float w = n >= 10 ? 7.0 : 3.0;
+    float w = n >= 10 ? kTwoDigitWidth : 3.0;
     vec2 q = vec2(d.x / sz + w / 2.0, -d.y / sz + 2.5);
     float glyph = n >= 10 ? max(digitAt(n / 10, q), digitAt(n % 10, q - vec2(4.0, 0.0)))
                           : digitAt(n, q);
     vec2 back = abs(d / sz);
-    if (back.x < w / 2.0 + 1.0 && back.y < 3.5) res = mix(res, vec4(0.0, 0.0, 0.0, 1.0), 0.75);
+    if (back.x < w / 2.0 + kNumberBackPad && back.y < kNumberBackHalfHeight) {
+        res = mix(res, vec4(0.0, 0.0, 0.0, 1.0), 0.75);
+    }
     if (glyph > 0.5) res = kOutline;
     return res;
 }

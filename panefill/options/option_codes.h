@@ -27,13 +27,8 @@
     X(kOutsideVideoBelow, 1, "Video Below")                                                        \
     X(kOutsideBlack, 2, "Black")
 
-// Literals, so that they can be written into the shader text.
+// A literal, so that it can be written into the shader text.
 #define PANEFILL_WINDOW_SLOTS 12
-// How far, in output pixels beyond the claim's margin, a window's box claims the partly
-// see-through pixels of a soft edge that no label claims. At the default threshold the box's edge
-// lies in the middle of a soft edge, so half of the widest one filled whole (16 pixels) lies
-// beyond it; the margin and a pixel more cover the box's measuring error.
-#define PANEFILL_SOFT_EDGE_REACH 8.0
 
 #define PANEFILL_GLSL_CODE(name, code, label) "const int " #name " = " #code ";\n"
 #define PANEFILL_GLSL_LITERAL(value) #value
@@ -48,8 +43,7 @@
     PANEFILL_FIT_OPTIONS(PANEFILL_GLSL_CODE)                                                       \
     PANEFILL_MAPPING_OPTIONS(PANEFILL_GLSL_CODE)                                                   \
     PANEFILL_OUTSIDE_OPTIONS(PANEFILL_GLSL_CODE)                                                   \
-    "const int kWindowSlots = " PANEFILL_GLSL_NUMBER(PANEFILL_WINDOW_SLOTS) ";\n"               \
-    "const float kSoftEdgeReach = " PANEFILL_GLSL_NUMBER(PANEFILL_SOFT_EDGE_REACH) ";\n"
+    "const int kWindowSlots = " PANEFILL_GLSL_NUMBER(PANEFILL_WINDOW_SLOTS) ";\n"
 // clang-format on
 
 namespace panefill {
@@ -69,7 +63,6 @@ constexpr const char* kOutsideLabels[] = {PANEFILL_OUTSIDE_OPTIONS(PANEFILL_LABE
 #undef PANEFILL_LABEL
 
 constexpr int kWindowSlots = PANEFILL_WINDOW_SLOTS;
-constexpr double kSoftEdgeReach = PANEFILL_SOFT_EDGE_REACH;
 
 // Each list's codes count 0, 1, 2 ... in its order, so a code is its label's index.
 constexpr bool countsFromZero(std::initializer_list<int> codes) {

@@ -1,3 +1,4 @@
+#include "compositing_geometry.h"
 #include "compositing_pass.h"
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
@@ -298,6 +299,65 @@ TEST_F(CompositingTest, UnlabelledCellTakesTheNeighbourWindowWithinTheMargin) {
     EXPECT_TRUE(showsVideo(px(202, 90))) << "within the margin";
     // 56 pixels right: beyond it, and the hole stays empty.
     expectColourAt(206, 90, {0, 0, 0, 0}, "beyond the margin");
+}
+
+// The claim's margin, the soft edge's reach and the outline's band lie where the geometry shared
+// with the planning on the CPU puts them: pixels half a pixel or more either side of each border,
+// beyond the right edge of a window whose labels cover it, wide enough that its picture reaches
+// them.
+TEST_F(CompositingTest, ClaimAndOutlineBordersFollowTheSharedGeometry) {
+    const Box box{150.5, 90.5, 100, 30};
+    const double edge = box.cx + box.hw;
+    const double cell = double(kW) / kGridW;
+    placeWindow(0, box, false);
+    setLabels([](int c, int r) { return c >= 6 && c < 25 && r >= 6 && r < 12 ? 1 : 0; });
+    // A pixel d pixels beyond the edge (an integer d puts its centre there exactly), on each
+    // side of a border.
+    const auto either = [](double border) {
+        const int inside = int(std::ceil(border)) - 1;
+        EXPECT_TRUE(border - inside >= 0.25 && inside + 1 - border >= 0.25) << border;
+        return std::pair{inside, inside + 1};
+    };
+    const auto x = [&](int d) { return int(edge - 0.5) + d; };
+
+    // A clear hole: clear pixels take the window within the claim's margin only.
+    setFrameClip([](int px, int py) {
+        return px >= 40 && px < 290 && py >= 50 && py < 130 ? kHole : kOpaqueFrame;
+    });
+    render();
+    const auto [inMargin, beyondMargin] = either(claimMargin(cell));
+    EXPECT_TRUE(showsVideo(px(x(inMargin), 90))) << "clear, within the margin";
+    expectColourAt(x(beyondMargin), 90, {0, 0, 0, 0}, "clear, beyond the margin");
+
+    // Clear inside the box, half see-through beyond it: soft pixels take the window within the
+    // soft edge's reach beyond the margin.
+    const Rgba8 soft{26, 51, 77, 128};
+    setFrameClip([&](int px, int py) {
+        if (py < 50 || py >= 130 || px < 40 || px >= 290) return kOpaqueFrame;
+        return px < int(edge) ? kHole : soft;
+    });
+    render();
+    const auto [inReach, beyondReach] = either(claimMargin(cell) + kSoftEdgeReach);
+    EXPECT_GT(px(x(inReach), 90)[3], 0.99f) << "soft, within the reach: filled under the clip";
+    expectColourAt(x(beyondReach), 90, {26 / 255.0f, 51 / 255.0f, 77 / 255.0f, 128 / 255.0f},
+                   "soft, beyond the reach: the clip alone");
+
+    // The outline, from kOutlineInside inside the edge to kOutlineOutside beyond it.
+    params.showNumbers = true;
+    render();
+    const std::array<float, 4> outline{1, 0.82f, 0, 1};
+    const auto [outerIn, outerOut] = either(kOutlineOutside);
+    const auto [innerOut, innerIn] = either(-kOutlineInside);
+    expectColourAt(x(outerIn), 90, outline, "outline's outer border, inside");
+    expectColourAt(x(innerIn), 90, outline, "outline's inner border, inside");
+    const auto isOutline = [&](const float* p) {
+        for (int k = 0; k < 4; ++k) {
+            if (std::abs(p[k] - outline[size_t(k)]) > 0.01f) return false;
+        }
+        return true;
+    };
+    EXPECT_FALSE(isOutline(px(x(outerOut), 90))) << "beyond the outline";
+    EXPECT_TRUE(showsVideo(px(x(innerOut), 90))) << "inside the outline";
 }
 
 TEST_F(CompositingTest, NeighbourSearchPrefersTheSmallerBox) {

@@ -2,6 +2,7 @@
 // in double precision: the base program and the areas' rectangles draw every pixel, a pixel that
 // a window can claim is never left to the base program alone, and a one-window rectangle holds no
 // pixel that another window can claim.
+#include "compositing_geometry.h"
 #include "window_areas.h"
 
 #include <cmath>
@@ -44,7 +45,7 @@ int labelAt(const Scene& sc, double u, double v) {
 // reads or through its soft edge, with the claim's border moved by slack pixels.
 bool claimable(const Scene& sc, int px, int py, double slack, int except = -1) {
     const double x = px + 0.5, y = py + 0.5;
-    const double margin = 0.35 * sc.out[3] + 1;
+    const double margin = claimMargin(sc.out[3]);
     for (int s = 0; s < kWindowSlots; ++s) {
         if (s != except && inGrownBox(sc, s, x, y, margin + kSoftEdgeReach + slack)) return true;
     }
