@@ -23,16 +23,16 @@ MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch) {
 std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
     std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
                         "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";
-    if (key.centreFetch) lines += "#define PF_CENTRE_FETCH\n";
+    if (key.centreFetch) lines += "#define PF_GIVEN_CENTRE_TEXELS\n";
     if (key.fullOpacity) lines += "#define PF_FULL_OPACITY\n";
-    if (part == MixPart::Base) return lines + "#define PF_NO_WINDOWS\n#define PF_NUMBERS 0\n";
-    if (part == MixPart::Claimed) lines += "#define PF_CLAIMED\n";
-    if (part == MixPart::ClaimedFlat) lines += "#define PF_CLAIMED\n#define PF_FLAT\n";
-    if (part == MixPart::OneWindow) lines += "#define PF_ONE_WINDOW\n";
+    if (part == MixPart::Base) return lines + "#define PF_ONLY_UNCLAIMED\n#define PF_NUMBERS 0\n";
+    if (part == MixPart::Claimed) lines += "#define PF_ONLY_CLAIMED\n";
+    if (part == MixPart::ClaimedFlat) lines += "#define PF_ONLY_CLAIMED\n#define PF_GIVEN_FLAT\n";
+    if (part == MixPart::OneWindow) lines += "#define PF_ONLY_ONE_WINDOW\n";
     lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
              std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
              (key.numbers ? "1" : "0") + "\n";
-    if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_NUMBER_LIST\n";
+    if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_ONLY_LISTED_MARKS\n";
     return lines;
 }
 

@@ -22,17 +22,24 @@ uniform vec2 uGrid; // split source columns, rows
 uniform vec4 uDet;  // mode, threshold, show numbers
 uniform vec4 uOut;  // output width, height; video aspect; analysis cell width in pixels
 
-// A program specialised on the settings defines PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE,
-// PF_NUMBERS and, at an opacity of 1, PF_FULL_OPACITY, so that the paths those settings rule out are compiled away; without them the
-// settings come from the uniforms. PF_NO_WINDOWS leaves out the claim of a tracked window, for
-// the pixels that no window's box or soft-edge reach holds; PF_CLAIMED takes the claim as given,
-// the window in uClaimed, for the pixels where the caller has shown that the claim gives that
-// window. PF_CENTRE_FETCH reads the two pictures' texels directly, for pictures where that is
-// exact. PF_NUMBER_LIST takes the outlines and numbers of the slots listed in uNumberSlot only, in
-// that order, for the pixels no other slot's marks reach. PF_ONE_WINDOW searches the claim for
-// the window in uClaimed alone, number uClaimedNumber, and takes only its marks, for the pixels no
-// other window's box, soft-edge reach or marks reach. PF_FLAT, with PF_CLAIMED, leaves out the
-// perspective mapping of the fill, for a window the caller has seen is not in perspective.
+// Two kinds of definitions specialise a program; without any, it is the general program, the
+// reference every other one must match byte for byte where it draws.
+//
+// Settings, each a constant in place of its uniform, so that the paths a setting rules out are
+// compiled away: PF_MODE, PF_FIT, PF_MAPPING, PF_OUTSIDE, PF_NUMBERS and, at an opacity of 1,
+// PF_FULL_OPACITY.
+//
+// Which pixels a program draws (PF_ONLY_*), and what the caller has shown of its inputs
+// (PF_GIVEN_*); each leaves out work that cannot change those pixels:
+//
+// | switch                 | pixels it draws                           | shown by            |
+// |------------------------|-------------------------------------------|---------------------|
+// | PF_ONLY_UNCLAIMED      | no window's box, margin or soft edge holds | window_areas.cpp    |
+// | PF_ONLY_ONE_WINDOW     | only uClaimed's claim and marks reach      | window_areas.cpp    |
+// | PF_ONLY_CLAIMED        | the labels give uClaimed                   | claimed_interior.cpp |
+// | PF_ONLY_LISTED_MARKS   | only uNumberSlot's marks reach             | mark_reach.cpp      |
+// | PF_GIVEN_FLAT          | with PF_ONLY_CLAIMED: uClaimed is flat     | compositing_pass.cpp |
+// | PF_GIVEN_CENTRE_TEXELS | both pictures 8-bit at the output's size   | texture_reads.cpp   |
 #ifdef PF_MODE
 #define MODE PF_MODE
 #else
@@ -72,13 +79,13 @@ Slot slotAt(int s) {
     return Slot(uC[s], uE[s], uXf[s], uQ0[s], uQ1[s], uQ2[s]);
 }
 
-#if defined(PF_CLAIMED) || defined(PF_ONE_WINDOW)
+#if defined(PF_ONLY_CLAIMED) || defined(PF_ONLY_ONE_WINDOW)
 uniform Slot uClaimed;
 #endif
-#ifdef PF_ONE_WINDOW
+#ifdef PF_ONLY_ONE_WINDOW
 uniform int uClaimedNumber; // its slot + 1
 #endif
-#ifdef PF_NUMBER_LIST
+#ifdef PF_ONLY_LISTED_MARKS
 uniform int uNumberSlot[kWindowSlots];
 uniform int uNumberSlots;
 #endif
@@ -170,9 +177,9 @@ float digitAt(int d, vec2 q) {
 // the eight neighbouring cells that holds P (the first visited on equal areas). 0 for none.
 int claimingWindow(vec2 P) {
     int lab = labelAt(vUV);
-#ifdef PF_MODE
-    // The same search as one loop whose length the pixel decides, so that a group of pixels that
-    // all keep their own cell's window, or that are no window at all, skips it.
+    // The nine cells, rows from the bottom and each row from the left, as one loop whose length
+    // the pixel decides, so that a group of pixels that all keep their own cell's window skips
+    // it. The own cell is among the nine, and never taken there.
     bool kept = lab >= 1 && lab <= kWindowSlots && inBox(slotAt(lab - 1), P);
     int own = lab;
     lab = kept ? own : 0;
@@ -190,25 +197,6 @@ int claimingWindow(vec2 P) {
         }
     }
     return lab;
-#else
-    if (lab >= 1 && lab <= kWindowSlots && inBox(slotAt(lab - 1), P)) return lab;
-    int own = lab;
-    lab = 0;
-    float best = 1e30;
-    vec2 cell = uOut.w / uOut.xy;
-    for (int j = -1; j <= 1; ++j) {
-        for (int i = -1; i <= 1; ++i) {
-            int l = labelAt(vUV + vec2(i, j) * cell);
-            if (l < 1 || l > kWindowSlots || l == own) continue;
-            float area = uE[l - 1].x * uE[l - 1].y;
-            if (area < best && inBox(slotAt(l - 1), P)) {
-                lab = l;
-                best = area;
-            }
-        }
-    }
-    return lab;
-#endif
 }
 
 // A soft-edge pixel that no label claims goes to the smallest box whose soft-edge reach holds it
@@ -227,7 +215,7 @@ int softEdgeWindow(vec2 P) {
     return lab;
 }
 
-#ifdef PF_ONE_WINDOW
+#ifdef PF_ONLY_ONE_WINDOW
 // The claim where the caller has shown that no other window's box reaches: uClaimed when its box
 // holds P and its number is on P's own cell or, while its area is below the search's first bound,
 // on a neighbour.
@@ -262,7 +250,7 @@ vec4 windowFill(Slot w, vec2 P) {
     if (map == kMappingAcrossFrame) {
         vuv = vUV;
     } else {
-#ifdef PF_FLAT
+#ifdef PF_GIVEN_FLAT
         vec2 l = toLocal(w, P) * 0.5;
 #else
         vec2 l = w.q0.w > 0.5 ? quadUV(w, P).xy - 0.5 : toLocal(w, P) * 0.5;
@@ -337,9 +325,61 @@ vec4 drawOutlineAndNumber(Slot win, int n, vec2 P, vec4 res) {
     return res;
 }
 
+// The window that claims window pixel P, 0 for none: by the labels and, for a soft-edge pixel,
+// by the soft edge's reach.
+int claimAt(vec2 P, float win) {
+#if defined(PF_ONLY_UNCLAIMED)
+    return 0;
+#elif defined(PF_ONLY_ONE_WINDOW)
+    bool claimed = claimsOneWindow(P) || (isSoftEdge(win) && softEdgeOneWindow(P));
+    return claimed ? uClaimedNumber : 0;
+#else
+    int lab = claimingWindow(P);
+    if (lab == 0 && isSoftEdge(win)) lab = softEdgeWindow(P);
+    return lab;
+#endif
+}
+
+// What shows under the frame clip at window pixel P: the claiming window's picture, or what
+// "Outside" gives where no window claims it.
+vec4 fillAt(vec2 P, float win, vec4 below, int outside) {
+#if defined(PF_ONLY_CLAIMED)
+    return windowFill(uClaimed, P);
+#else
+    int lab = claimAt(P, win);
+    if (lab > 0) {
+#ifdef PF_ONLY_ONE_WINDOW
+        return windowFill(uClaimed, P);
+#else
+        return windowFill(slotAt(lab - 1), P);
+#endif
+    }
+    if (outside == kOutsideVideoBelow) return below;
+    if (outside == kOutsideBlack) return vec4(0.0, 0.0, 0.0, 1.0);
+    return vec4(0.0);
+#endif
+}
+
+// The outlines and numbers over res, a later slot's over an earlier one's.
+vec4 drawMarks(vec2 P, vec4 res) {
+    if (!SHOW_NUMBERS) return res;
+#if defined(PF_ONLY_ONE_WINDOW)
+    res = drawOutlineAndNumber(uClaimed, uClaimedNumber, P, res);
+#elif defined(PF_ONLY_LISTED_MARKS)
+    for (int k = 0; k < uNumberSlots; ++k) {
+        res = drawOutlineAndNumber(slotAt(uNumberSlot[k]), uNumberSlot[k] + 1, P, res);
+    }
+#else
+    for (int s = 0; s < kWindowSlots; ++s) {
+        if (uE[s].z >= 0.5) res = drawOutlineAndNumber(slotAt(s), s + 1, P, res);
+    }
+#endif
+    return res;
+}
+
 void main() {
     vec2 P = vUV * uOut.xy;
-#ifdef PF_CENTRE_FETCH
+#ifdef PF_GIVEN_CENTRE_TEXELS
     // Both pictures are 8-bit, not mipmapped and exactly the output's size, so the filtered
     // sample at the pixel's centre is the pixel's texel.
     vec4 below = texelFetch(uDst, ivec2(P), 0);
@@ -357,51 +397,14 @@ void main() {
     // edge's softness, so an opaque fill under an opaque clip stays opaque.
     vec4 res = frame;
     if (win > 0.002) {
-#if defined(PF_CLAIMED)
-        vec4 fill = windowFill(uClaimed, P);
-#else
-#if defined(PF_NO_WINDOWS)
-        int lab = 0;
-#elif defined(PF_ONE_WINDOW)
-        bool soft = isSoftEdge(win);
-        int lab = claimsOneWindow(P) || (soft && softEdgeOneWindow(P)) ? uClaimedNumber : 0;
-#else
-        int lab = claimingWindow(P);
-        if (lab == 0 && isSoftEdge(win)) lab = softEdgeWindow(P);
-#endif
-        vec4 fill = vec4(0.0);
-        if (lab > 0) {
-#ifdef PF_ONE_WINDOW
-            fill = windowFill(uClaimed, P);
-#else
-            fill = windowFill(slotAt(lab - 1), P);
-#endif
-        } else if (outside == kOutsideVideoBelow) {
-            fill = below;
-        } else if (outside == kOutsideBlack) {
-            fill = vec4(0.0, 0.0, 0.0, 1.0);
-        }
-#endif
-        res = frame + fill * (1.0 - frame.a);
+        res = frame + fillAt(P, win, below, outside) * (1.0 - frame.a);
     } else if (outside == kOutsideVideoBelow) {
         res = frame + below * (1.0 - frame.a);
     } else if (outside == kOutsideBlack) {
         res = frame + vec4(0.0, 0.0, 0.0, 1.0) * (1.0 - frame.a);
     }
+    res = drawMarks(P, res);
 
-    if (SHOW_NUMBERS) {
-#if defined(PF_ONE_WINDOW)
-        res = drawOutlineAndNumber(uClaimed, uClaimedNumber, P, res);
-#elif defined(PF_NUMBER_LIST)
-        for (int k = 0; k < uNumberSlots; ++k) {
-            res = drawOutlineAndNumber(slotAt(uNumberSlot[k]), uNumberSlot[k] + 1, P, res);
-        }
-#else
-        for (int s = 0; s < kWindowSlots; ++s) {
-            if (uE[s].z >= 0.5) res = drawOutlineAndNumber(slotAt(s), s + 1, P, res);
-        }
-#endif
-    }
     // At full opacity the result is res itself, not a mix that may round it, so that a program
     // specialised on it, which never reads the layers below where no fill needs them, draws the
     // same bytes.
