@@ -20,50 +20,88 @@ MixVariantKey mixVariantKey(const CompositingParams& params, bool centreFetch) {
     return key;
 }
 
-std::string mixDefinitions(const MixVariantKey& key, MixPart part) {
-    std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
-                        "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n";
-    if (key.centreFetch) lines += "#define PF_GIVEN_CENTRE_TEXELS\n";
-    if (key.fullOpacity) lines += "#define PF_FULL_OPACITY\n";
-    if (part == MixPart::Base) return lines + "#define PF_ONLY_UNCLAIMED\n#define PF_NUMBERS 0\n";
-    if (part == MixPart::Claimed) lines += "#define PF_ONLY_CLAIMED\n";
-    if (part == MixPart::ClaimedFlat) lines += "#define PF_ONLY_CLAIMED\n#define PF_GIVEN_FLAT\n";
-    if (part == MixPart::OneWindow) lines += "#define PF_ONLY_ONE_WINDOW\n";
-    lines += "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
-             std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
-             (key.numbers ? "1" : "0") + "\n";
-    if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_ONLY_LISTED_MARKS\n";
-    return lines;
-}
-
 namespace {
 
-int windowIndex(const MixVariantKey& key) {
-    int index = key.windowFrom;
-    index = index * int(std::size(kFitLabels)) + key.fit;
-    index = index * int(std::size(kMappingLabels)) + key.mapping;
-    index = index * int(std::size(kOutsideLabels)) + key.outside;
-    index = index * 2 + key.numbers;
-    index = index * 2 + key.centreFetch;
-    return index * 2 + key.fullOpacity;
+// The settings a part's program depends on: a base program draws no window and no mark.
+MixVariantKey forPart(MixVariantKey key, MixPart part) {
+    if (part == MixPart::Base) {
+        key.fit = kFitCover;
+        key.mapping = kMappingEachWindow;
+        key.numbers = false;
+    }
+    return key;
+}
+
+const char* partSwitches(MixPart part) {
+    switch (part) {
+    case MixPart::Base:
+        return "#define PF_ONLY_UNCLAIMED\n";
+    case MixPart::Window:
+        return "";
+    case MixPart::OneWindow:
+        return "#define PF_ONLY_ONE_WINDOW\n";
+    case MixPart::Claimed:
+        return "#define PF_ONLY_CLAIMED\n";
+    case MixPart::ClaimedFlat:
+        return "#define PF_ONLY_CLAIMED\n#define PF_GIVEN_FLAT\n";
+    }
+    return "";
+}
+
+const char* partName(MixPart part) {
+    switch (part) {
+    case MixPart::Base:
+        return "panefill-mix-base";
+    case MixPart::Window:
+        return "panefill-mix-window";
+    case MixPart::OneWindow:
+        return "panefill-mix-one-window";
+    case MixPart::Claimed:
+        return "panefill-mix-claimed";
+    case MixPart::ClaimedFlat:
+        return "panefill-mix-claimed-flat";
+    }
+    return "panefill-mix";
 }
 
 } // namespace
 
+std::string mixDefinitions(const MixVariantKey& settings, MixPart part) {
+    const MixVariantKey key = forPart(settings, part);
+    std::string lines = "#define PF_MODE " + std::to_string(key.windowFrom) + "\n" +
+                        "#define PF_OUTSIDE " + std::to_string(key.outside) + "\n" +
+                        "#define PF_FIT " + std::to_string(key.fit) + "\n" + "#define PF_MAPPING " +
+                        std::to_string(key.mapping) + "\n" + "#define PF_NUMBERS " +
+                        (key.numbers ? "1" : "0") + "\n";
+    if (key.fullOpacity) lines += "#define PF_FULL_OPACITY\n";
+    if (key.centreFetch) lines += "#define PF_GIVEN_CENTRE_TEXELS\n";
+    lines += partSwitches(part);
+    // The one-window program takes only its own window's marks without a list.
+    if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_ONLY_LISTED_MARKS\n";
+    return lines;
+}
+
+size_t MixVariants::index(const MixVariantKey& settings, MixPart part) {
+    const MixVariantKey key = forPart(settings, part);
+    size_t i = size_t(part);
+    i = i * std::size(kWindowFromLabels) + size_t(key.windowFrom);
+    i = i * std::size(kFitLabels) + size_t(key.fit);
+    i = i * std::size(kMappingLabels) + size_t(key.mapping);
+    i = i * std::size(kOutsideLabels) + size_t(key.outside);
+    i = i * 2 + key.numbers;
+    i = i * 2 + key.centreFetch;
+    return i * 2 + key.fullOpacity;
+}
+
 MixPrograms MixVariants::programs(const MixVariantKey& key) {
-    const int outsides = int(std::size(kOutsideLabels));
-    const int base =
-        ((key.windowFrom * outsides + key.outside) * 2 + key.centreFetch) * 2 + key.fullOpacity;
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
-    const size_t window = size_t(windowIndex(key));
-    const size_t unmarkedWindow = size_t(windowIndex(unmarked));
-    return {&base_[size_t(base)],
-            &window_[window],
-            &oneWindow_[window],
-            &claimed_[unmarkedWindow],
-            &claimedFlat_[unmarkedWindow],
-            &claimed_[window],
+    return {&programs_[index(key, MixPart::Base)],
+            &programs_[index(key, MixPart::Window)],
+            &programs_[index(key, MixPart::OneWindow)],
+            &programs_[index(unmarked, MixPart::Claimed)],
+            &programs_[index(unmarked, MixPart::ClaimedFlat)],
+            &programs_[index(key, MixPart::Claimed)],
             boxes_};
 }
 
@@ -81,14 +119,9 @@ int MixVariants::parts(const MixVariantKey& key, std::array<Part, 6>& list) {
 }
 
 void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
-    const char* name = part == MixPart::Base          ? "panefill-mix-base"
-                       : part == MixPart::Window      ? "panefill-mix-window"
-                       : part == MixPart::OneWindow   ? "panefill-mix-one-window"
-                       : part == MixPart::ClaimedFlat ? "panefill-mix-claimed-flat"
-                                                      : "panefill-mix-claimed";
     if (boxes_ == 0) boxes_ = boxesPerDraw_ > 0 ? boxesPerDraw_ : qx::scissorBoxesPerDraw();
     program.start(qx::fullscreenVertexSource(boxes_),
-                  qx::fragmentSource(source_, true, mixDefinitions(key, part)), name);
+                  qx::fragmentSource(source_, true, mixDefinitions(key, part)), partName(part));
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
@@ -124,12 +157,8 @@ bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
 
 void MixVariants::release() {
     boxes_ = 0;
-    for (qx::Program& p : base_)
+    for (qx::Program& p : programs_)
         p.release();
-    for (auto* programs : {&window_, &oneWindow_, &claimed_, &claimedFlat_}) {
-        for (qx::Program& p : *programs)
-            p.release();
-    }
 }
 
 } // namespace panefill

@@ -73,26 +73,21 @@ private:
         MixPart part;
     };
 
+    // Where the program of a part for key lies among programs_.
+    static size_t index(const MixVariantKey& key, MixPart part);
     MixPrograms programs(const MixVariantKey& key);
     // The distinct programs of key; returns how many.
     int parts(const MixVariantKey& key, std::array<Part, 6>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
-    // Base programs by window mode, outside, centre fetch and full opacity; the others by every
-    // field of the key.
-    static constexpr size_t kBaseKeys =
-        std::size(kWindowFromLabels) * std::size(kOutsideLabels) * 2 * 2;
-    static constexpr size_t kWindowKeys = std::size(kWindowFromLabels) * std::size(kFitLabels) *
-                                          std::size(kMappingLabels) * std::size(kOutsideLabels) *
-                                          2 * 2 * 2;
+    // Every part's program for every key, found by index.
+    static constexpr size_t kPrograms =
+        (size_t(MixPart::ClaimedFlat) + 1) * std::size(kWindowFromLabels) * std::size(kFitLabels) *
+        std::size(kMappingLabels) * std::size(kOutsideLabels) * 2 * 2 * 2;
     int boxesPerDraw_;
     int boxes_ = 0; // boxesPerDraw_, or what the context allows, from the first program on
     const char* source_;
-    std::array<qx::Program, kBaseKeys> base_;
-    std::array<qx::Program, kWindowKeys> window_;
-    std::array<qx::Program, kWindowKeys> oneWindow_;
-    std::array<qx::Program, kWindowKeys> claimed_;
-    std::array<qx::Program, kWindowKeys> claimedFlat_;
+    std::array<qx::Program, kPrograms> programs_;
 };
 
 } // namespace panefill
