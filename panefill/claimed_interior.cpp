@@ -1,6 +1,7 @@
 #include "claimed_interior.h"
 
 #include "compositing_geometry.h"
+#include "largest_block.h"
 
 #include <algorithm>
 #include <array>
@@ -101,8 +102,8 @@ PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 
     if (across > kMostCellsAcross) return {};
 
     // The largest block of cells that hold, by the histogram of how many cells hold in a row
-    // along, ending at each row: the widest block under each bar is found with a stack. The box
-    // is convex, so a block lies inside when the corners of its cells do.
+    // along, ending at each row. The box is convex, so a block lies inside when the corners of
+    // its cells do. Ties go to the wider block, which keeps the band's whole width where it can.
     std::array<int, kMostCellsAcross + 1> height{};
     std::array<int, kMostCellsAcross + 1> stack{};
     // The corners inside along a row border, k0 + lo .. k0 + hi: an interval, since the box is
@@ -119,7 +120,8 @@ PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 
         return span;
     };
     Span below = insideSpan(j0);
-    int bestCells = 0, bestK0 = 0, bestK1 = 0, bestFirst = 0, bestEnd = 0;
+    Block best;
+    int bestEnd = 0;
     for (int j = j0; j <= j1; ++j) {
         const Span above = insideSpan(j + 1);
         const int lo = std::max(below.lo, above.lo), hi = std::min(below.hi, above.hi);
@@ -127,27 +129,14 @@ PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 
             const bool holds = k >= lo && k + 1 <= hi && label(k0 + k, j) == number;
             height[size_t(k)] = holds ? height[size_t(k)] + 1 : 0;
         }
-        int top = 0;
-        for (int k = 0; k <= across; ++k) {
-            const int bar = k < across ? height[size_t(k)] : 0;
-            while (top > 0 && height[size_t(stack[size_t(top - 1)])] >= bar) {
-                const int tall = height[size_t(stack[size_t(--top)])];
-                const int left = top > 0 ? stack[size_t(top - 1)] + 1 : 0;
-                // Ties go to the wider block, which keeps the band's whole width where it can.
-                if (tall * (k - left) > bestCells ||
-                    (tall * (k - left) == bestCells && k - left > bestK1 - bestK0)) {
-                    bestCells = tall * (k - left);
-                    bestK0 = left;
-                    bestK1 = k;
-                    bestFirst = j + 1 - tall;
-                    bestEnd = j + 1;
-                }
-            }
-            stack[size_t(top++)] = k;
+        const Block block = largestBlock(height.data(), across, stack.data());
+        if (betterBlock(block, best)) {
+            best = block;
+            bestEnd = j + 1;
         }
         below = above;
     }
-    if (bestCells == 0) return {};
+    if (best.cells == 0) return {};
 
     // Pixels whose centres lie inside the block's cells by the margin; at the band's sides, its
     // own pixels.
@@ -157,9 +146,9 @@ PixelRect claimedPart(const SlotUniforms& slots, int s, const std::array<float, 
     const auto endPixel = [](int cell, double size, int limit) {
         return std::min(limit, int(std::floor((cell - kCellMargin) * size - 0.5)) + 1);
     };
-    const int a0 = bestK0 == 0 ? p0 : firstPixel(k0 + bestK0, acrossCell, p0);
-    const int a1 = bestK1 == across ? p1 : endPixel(k0 + bestK1, acrossCell, p1);
-    const int first = firstPixel(bestFirst, alongCell, q0);
+    const int a0 = best.k0 == 0 ? p0 : firstPixel(k0 + best.k0, acrossCell, p0);
+    const int a1 = best.k1 == across ? p1 : endPixel(k0 + best.k1, acrossCell, p1);
+    const int first = firstPixel(bestEnd - best.height, alongCell, q0);
     const int end = endPixel(bestEnd, alongCell, q1);
     if (first >= end || a0 >= a1) return {};
     return columns ? PixelRect{a0, first, a1, end} : PixelRect{first, a0, end, a1};

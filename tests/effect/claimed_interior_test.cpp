@@ -1,4 +1,5 @@
 #include "claimed_interior.h"
+#include "largest_block.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -128,6 +129,33 @@ TEST(ClaimsNothing, TheNeighboursLieACellWidthAwayAlongBothAxes) {
     const std::array<float, 4> out{100, 60, 1, 10};
     EXPECT_TRUE(claimsNothing(slots, out, {bytes.data(), 10, 3}, {0, 0, 100, 30}));
     EXPECT_FALSE(claimsNothing(slots, out, {bytes.data(), 10, 3}, {0, 0, 100, 31}));
+}
+
+TEST(LargestBlock, UnderAHistogram) {
+    struct Case {
+        const char* what;
+        std::vector<int> bars;
+        Block block;
+    };
+    const Case cases[] = {
+        {"no bars", {}, {}},
+        {"all empty", {0, 0, 0}, {}},
+        {"one bar", {4}, {4, 0, 1, 4}},
+        {"a plateau beats a peak", {1, 3, 3, 3, 1, 9}, {9, 1, 4, 3}},
+        {"a peak beats a plateau", {1, 2, 2, 1, 9}, {9, 4, 5, 9}},
+        {"the whole width under the lowest bar", {2, 5, 4, 3, 6}, {12, 1, 5, 3}},
+        {"as many cells: the wider", {6, 0, 2, 2, 2}, {6, 2, 5, 2}},
+        {"as many cells and as wide: the first", {3, 3, 0, 2, 2, 2, 0, 6}, {6, 3, 6, 2}},
+        {"a gap splits", {5, 5, 0, 5, 5, 5}, {15, 3, 6, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> stack(c.bars.size() + 1);
+        const Block b = largestBlock(c.bars.data(), int(c.bars.size()), stack.data());
+        EXPECT_EQ(b.cells, c.block.cells) << c.what;
+        EXPECT_EQ(b.k0, c.block.k0) << c.what;
+        EXPECT_EQ(b.k1, c.block.k1) << c.what;
+        EXPECT_EQ(b.height, c.block.height) << c.what;
+    }
 }
 
 } // namespace
