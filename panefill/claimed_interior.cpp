@@ -62,8 +62,7 @@ bool claimsNothing(const SlotUniforms& slots, const std::array<float, 4>& out,
     for (int j = j0; j <= j1; ++j) {
         for (int k = k0; k <= k1; ++k) {
             const int label = labels.bytes[size_t(j) * labels.width + k];
-            if (label >= 1 && label <= kWindowSlots && !(slots.e[label - 1][2] < 0.5f))
-                return false;
+            if (label >= 1 && label <= kWindowSlots && slots.mayClaim(label - 1)) return false;
         }
     }
     return true;

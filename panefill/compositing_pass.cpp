@@ -109,15 +109,15 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     // parts go to one of two programs, as their window is in perspective or not, as the shader
     // decides it.
     enum class Windows { All, Flat, InPerspective };
+    enum class Takes { MarkList, Window, WindowAndMarkList };
     struct Part {
         qx::Program* program;
         AreaRects (*rects)(const WindowArea&);
-        bool window;
-        bool markList;
+        Takes takes;
         Windows windows = Windows::All;
     };
     const auto takes = [&u](Windows windows, int slot) {
-        const bool perspective = u.slots.q0[size_t(slot)][3] > 0.5f;
+        const bool perspective = u.slots.inPerspective(slot);
         return windows == Windows::All || perspective == (windows == Windows::InPerspective);
     };
     const auto claimedRects = [](const WindowArea& a) {
@@ -128,19 +128,19 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
          [](const WindowArea& a) {
              return AreaRects{a.rects.data(), a.rectCount};
          },
-         false, true},
+         Takes::MarkList},
         {programs.oneWindow,
          [](const WindowArea& a) {
              return AreaRects{a.oneWindowRects.data(), a.oneWindowCount};
          },
-         true, false},
+         Takes::Window},
         {programs.markedClaimed,
          [](const WindowArea& a) {
              return AreaRects{a.markedClaimed.data(), a.markedClaimedCount};
          },
-         true, true},
-        {programs.claimed, claimedRects, true, false, Windows::InPerspective},
-        {programs.claimedFlat, claimedRects, true, false, Windows::Flat},
+         Takes::WindowAndMarkList},
+        {programs.claimed, claimedRects, Takes::Window, Windows::InPerspective},
+        {programs.claimedFlat, claimedRects, Takes::Window, Windows::Flat},
     };
     for (const Part& part : parts) {
         qx::Program& program = *part.program;
@@ -158,11 +158,11 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                 number = program.uniform("uClaimedNumber");
                 bound = true;
             }
-            if (part.markList) {
+            if (part.takes != Takes::Window) {
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);
             }
-            if (part.window) {
+            if (part.takes != Takes::MarkList) {
                 setClaimedWindow(program, u.slots, a.slot);
                 glUniform1i(number, a.slot + 1);
             }

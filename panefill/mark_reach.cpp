@@ -113,7 +113,7 @@ PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
 
 bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r) {
     if (empty(r)) return true;
-    return u.q0[s][3] > 0.5f ? perspectiveClear(u, s, r) : flatClear(u, s, r);
+    return u.inPerspective(s) ? perspectiveClear(u, s, r) : flatClear(u, s, r);
 }
 
 } // namespace panefill

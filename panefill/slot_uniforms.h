@@ -6,6 +6,7 @@
 #include "windows/window_track.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace panefill {
@@ -19,6 +20,13 @@ struct SlotUniforms {
     Vec4Array q0{}; // rows of the inverse homography; q0.w: perspective on
     Vec4Array q1{}; // q1.w: face-on aspect, 0 = use the box aspect
     Vec4Array q2{};
+
+    // The packed flags as the program reads them: a slot is drawn at e.z >= 0.5, and its box can
+    // claim pixels unless e.z < 0.5 (the two differ only for a value that is not a number); its
+    // fill is in perspective at q0.w > 0.5.
+    bool drawn(int s) const { return e[std::size_t(s)][2] >= 0.5f; }
+    bool mayClaim(int s) const { return !(e[std::size_t(s)][2] < 0.5f); }
+    bool inPerspective(int s) const { return q0[std::size_t(s)][3] > 0.5f; }
 };
 
 // The per-window parameters of one slot, as the host set them.

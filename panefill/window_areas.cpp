@@ -74,8 +74,7 @@ bool softEdgeCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[
 // Whether no slot that may claim holds a pixel of r in its soft edge's reach.
 bool softEdgesMiss(const SlotUniforms& slots, double grow, const PixelRect& r) {
     for (int t = 0; t < kWindowSlots; ++t) {
-        // As the program has it: a slot claims unless it is marked as not drawn.
-        if (slots.e[t][2] < 0.5f) continue;
+        if (!slots.mayClaim(t)) continue;
         Point corner[4];
         if (!softEdgeCorners(slots, t, grow, corner) || !quadMisses(corner, r)) return false;
     }
@@ -354,11 +353,9 @@ void leaveOneWindowRects(const SlotUniforms& slots,
         const PixelRect& r = built[size_t(i)];
         bool alone = true;
         for (int t = 0; alone && t < kWindowSlots; ++t) {
-            // As the program has it: a slot claims unless it is marked as not drawn, and has an
-            // area when it is drawn.
-            const bool mayClaim = !(slots.e[t][2] < 0.5f);
-            const bool drawn = slots.e[t][2] >= 0.5f;
-            alone = t == a.slot || !mayClaim || (drawn && !overlap(reach[size_t(t)], r));
+            // A slot has an area when it is drawn.
+            alone = t == a.slot || !slots.mayClaim(t) ||
+                    (slots.drawn(t) && !overlap(reach[size_t(t)], r));
         }
         if (alone) {
             a.oneWindowRects[size_t(a.oneWindowCount++)] = r;
@@ -450,7 +447,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     std::array<BandClaims, kWindowSlots> claims{};
     areas.count = 0;
     for (int s = 0; s < kWindowSlots; ++s) {
-        if (!(slots.e[s][2] >= 0.5f)) continue;
+        if (!slots.drawn(s)) continue;
         WindowArea& a = areas.areas[areas.count];
         BandClaims& bands = claims[size_t(areas.count)];
         a.slot = s;
@@ -486,7 +483,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         WindowArea& a = areas.areas[i];
         const PixelRect r = reach[size_t(a.slot)];
         for (int t = 0; marks && t < kWindowSlots; ++t) {
-            if (slots.e[t][2] >= 0.5f && overlap(markReach[t], r)) {
+            if (slots.drawn(t) && overlap(markReach[t], r)) {
                 a.markSlots[a.markCount++] = t;
             }
         }

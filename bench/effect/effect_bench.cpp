@@ -197,7 +197,7 @@ struct Scene {
         s.params.showNumbers = heaviest;
         const panefill::MixUniforms u = s.mixUniforms();
         for (int slot = 0; slot < panefill::kWindowSlots; ++slot)
-            s.perspectiveWindows += u.slots.q0[slot][3] > 0.5f ? 1 : 0;
+            s.perspectiveWindows += u.slots.inPerspective(slot) ? 1 : 0;
         if (!s.variants.prepare(panefill::mixVariantKey(s.params, true), triangle))
             return fail("specialised programs failed to build");
         const panefill::AnalysisGrid g = s.effect->analysisGrid();

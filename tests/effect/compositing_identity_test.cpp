@@ -341,7 +341,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     for (int i = 0; i < areas.count; ++i) {
         const WindowArea& a = areas.areas[i];
         perspectiveClaimed =
-            perspectiveClaimed || (a.claimedCount > 0 && u.slots.q0[size_t(a.slot)][3] > 0.5f);
+            perspectiveClaimed || (a.claimedCount > 0 && u.slots.inPerspective(a.slot));
     }
     EXPECT_EQ(perspectiveClaimed, c.followRotation && c.follow3D) << c.what;
     if (perspectiveClaimed && c.mapping != kMappingAcrossFrame) {

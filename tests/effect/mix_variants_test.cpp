@@ -28,7 +28,8 @@ TEST_F(MixVariantsTest, AFailingProgramIsNeverDrawnAndIsLoggedOnce) {
     logLines.clear();
     // Only the one-window program stops at the preprocessor; the other parts build.
     const std::string source =
-        std::string("#ifdef PF_ONLY_ONE_WINDOW\n#error the one-window program is broken\n#endif\n") +
+        std::string(
+            "#ifdef PF_ONLY_ONE_WINDOW\n#error the one-window program is broken\n#endif\n") +
         shaders::panefill_mix;
     MixVariants variants(0, source.c_str());
     qx::FullscreenTriangle triangle;
