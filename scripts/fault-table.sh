@@ -26,7 +26,7 @@ case "${1:-}" in
     [[ $build_dir == /* ]] || build_dir="$root/$build_dir"
     log="$build_dir/fault-log.tsv"
     rm -f "$log"
-    PANEFILL_FAULT_LOG="$log" ctest --test-dir "$build_dir" -j"$(nproc)" >/dev/null
+    PANEFILL_FAULT_LOG="$log" ctest --test-dir "$build_dir" -j"${JOBS:-$(nproc)}" >/dev/null
     ;;
 *)
     sed -n '2,12p' "$0" >&2

@@ -13,14 +13,15 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPANEFILL_WERROR=ON
-cmake --build "$build_dir" -j"$(nproc)"
+jobs=${JOBS:-$(nproc)}
+cmake --build "$build_dir" -j"$jobs"
 ctest_log="$build_dir/ctest-summary.log"
 # The tests log every fault they try; the log becomes README's fault table. CTest runs each test
 # in its own folder, so the log's path must be absolute.
 fault_log="$PWD/$build_dir/fault-log.tsv"
 [[ $build_dir != /* ]] || fault_log="$build_dir/fault-log.tsv"
 rm -f "$fault_log"
-PANEFILL_FAULT_LOG="$fault_log" ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" |
+PANEFILL_FAULT_LOG="$fault_log" ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" |
     tee "$ctest_log"
 bash scripts/fault-table.sh --check "$fault_log"
 

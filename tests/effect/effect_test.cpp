@@ -400,14 +400,22 @@ TEST(EffectParameters, NamedIndexesAndOptionCodesAreTheHostTable) {
 // The frame path never waits for the GPU: no finish, no read into client memory, and fences are
 // only polled with a timeout of 0.
 TEST(EffectSource, FramePathHasNoBlockingCalls) {
-    const char* files[] = {"pane_fill.cpp", "pane_fill_render.cpp", "analysis_pass.cpp",
-                           "compositing_pass.cpp", "coverage_readback.cpp"};
+    std::vector<std::string> files;
+    std::stringstream list(PANEFILL_FRAME_PATH_SOURCES);
+    for (std::string path; std::getline(list, path, '|');) {
+        // The first draws wait for the driver on purpose: they run at instantiation only.
+        if (path.size() >= 15 && path.compare(path.size() - 15, 15, "/first_draw.cpp") == 0) {
+            continue;
+        }
+        files.push_back(path);
+    }
+    ASSERT_GT(files.size(), 20u) << PANEFILL_FRAME_PATH_SOURCES;
     const std::regex forbidden(
         R"(\b(glFinish|glGetTexImage|glReadnPixels|glGetBufferSubData|glMapBuffer)\s*\()");
     const std::regex readPixels(R"(glReadPixels\s*\(([^;]*)\);)");
     const std::regex waitSync(R"(glClientWaitSync\s*\(([^;]*)\))");
-    for (const char* name : files) {
-        std::ifstream in(std::string(PANEFILL_SOURCE_DIR) + "/" + name);
+    for (const std::string& name : files) {
+        std::ifstream in(name);
         ASSERT_TRUE(in) << name;
         std::stringstream text;
         text << in.rdbuf();
