@@ -123,27 +123,27 @@ float isWindow(vec4 c) {
     return band(0.4 * th, 0.6 * th, rgb.g - max(rgb.r, rgb.b));
 }
 
-vec2 toLocal(Slot w, vec2 p) {
-    vec2 d = p - w.c.xy;
-    float c = w.c.z;
-    float sn = w.c.w;
-    return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(w.e.xy, vec2(1.0));
+vec2 toLocal(Slot slot, vec2 p) {
+    vec2 d = p - slot.c.xy;
+    float c = slot.c.z;
+    float sn = slot.c.w;
+    return vec2(c * d.x + sn * d.y, -sn * d.x + c * d.y) / max(slot.e.xy, vec2(1.0));
 }
 
-bool inGrownBox(Slot w, vec2 p, float grow) {
-    if (w.e.z < 0.5) return false;
-    vec2 l = abs(toLocal(w, p));
-    vec2 m = 1.0 + grow / max(w.e.xy, vec2(1.0));
+bool inGrownBox(Slot slot, vec2 p, float grow) {
+    if (slot.e.z < 0.5) return false;
+    vec2 l = abs(toLocal(slot, p));
+    vec2 m = 1.0 + grow / max(slot.e.xy, vec2(1.0));
     return l.x < m.x && l.y < m.y;
 }
 
 // The box grown by the claim's margin.
-bool inBox(Slot w, vec2 p) {
-    return inGrownBox(w, p, kClaimMarginCells * uOut.w + kClaimMarginPixels);
+bool inBox(Slot slot, vec2 p) {
+    return inGrownBox(slot, p, kClaimMarginCells * uOut.w + kClaimMarginPixels);
 }
 
-bool inSoftEdgeReach(Slot w, vec2 p) {
-    return inGrownBox(w, p, kClaimMarginCells * uOut.w + kClaimMarginPixels + kSoftEdgeReach);
+bool inSoftEdgeReach(Slot slot, vec2 p) {
+    return inGrownBox(slot, p, kClaimMarginCells * uOut.w + kClaimMarginPixels + kSoftEdgeReach);
 }
 
 // Partly see-through: where a soft edge or a glow lets the layer show through its colour.
@@ -152,9 +152,9 @@ bool isSoftEdge(float win) {
 }
 
 // (u, v) across a perspective window and the homogeneous depth; (-9, -9, 0) beyond the horizon.
-vec3 quadUV(Slot w, vec2 p) {
-    vec3 d = vec3(p - w.c.xy, 1.0);
-    vec3 h = vec3(dot(w.q0.xyz, d), dot(w.q1.xyz, d), dot(w.q2.xyz, d));
+vec3 quadUV(Slot slot, vec2 p) {
+    vec3 d = vec3(p - slot.c.xy, 1.0);
+    vec3 h = vec3(dot(slot.q0.xyz, d), dot(slot.q1.xyz, d), dot(slot.q2.xyz, d));
     return h.z > 1e-7 ? vec3(h.xy / h.z, h.z) : vec3(-9.0, -9.0, 0.0);
 }
 
@@ -243,7 +243,7 @@ bool softEdgeOneWindow(vec2 P) {
 #endif
 
 // The window's picture at P: the layers below fitted into it; nothing beyond the fit's margin.
-vec4 windowFill(Slot w, vec2 P) {
+vec4 windowFill(Slot slot, vec2 P) {
     int map = MAPPING;
     int fit = FIT;
     vec2 vuv;
@@ -251,11 +251,11 @@ vec4 windowFill(Slot w, vec2 P) {
         vuv = vUV;
     } else {
 #ifdef PF_GIVEN_FLAT
-        vec2 l = toLocal(w, P) * 0.5;
+        vec2 l = toLocal(slot, P) * 0.5;
 #else
-        vec2 l = w.q0.w > 0.5 ? quadUV(w, P).xy - 0.5 : toLocal(w, P) * 0.5;
+        vec2 l = slot.q0.w > 0.5 ? quadUV(slot, P).xy - 0.5 : toLocal(slot, P) * 0.5;
 #endif
-        float wa = w.q1.w > 0.0 ? w.q1.w : w.e.x / max(w.e.y, 1.0);
+        float wa = slot.q1.w > 0.0 ? slot.q1.w : slot.e.x / max(slot.e.y, 1.0);
         float va = map == kMappingSplitSource ? uOut.z * max(uGrid.y, 1.0) / max(uGrid.x, 1.0) : uOut.z;
         vec2 k = vec2(1.0);
         if (fit == kFitCover) {
@@ -263,7 +263,7 @@ vec4 windowFill(Slot w, vec2 P) {
         } else if (fit == kFitContain) {
             k = wa > va ? vec2(wa / va, 1.0) : vec2(1.0, va / wa);
         }
-        vuv = l * k / max(w.xf.x, 0.001) + 0.5 - w.xf.yz;
+        vuv = l * k / max(slot.xf.x, 0.001) + 0.5 - slot.xf.yz;
     }
     vec2 cuv = clamp(vuv, 0.0, 1.0);
     vec2 over = abs(vuv - cuv);
@@ -274,7 +274,7 @@ vec4 windowFill(Slot w, vec2 P) {
     if (map == kMappingSplitSource) {
         float cols = max(uGrid.x, 1.0);
         float rows = max(uGrid.y, 1.0);
-        float idx = mod(floor(w.xf.w + 0.5), cols * rows);
+        float idx = mod(floor(slot.xf.w + 0.5), cols * rows);
         float col = mod(idx, cols);
         float row = floor(idx / cols);
         vec2 size = vec2(1.0 / cols, 1.0 / rows);
@@ -286,18 +286,18 @@ vec4 windowFill(Slot w, vec2 P) {
 }
 
 // Distance of P beyond the window edge in pixels (negative inside).
-float edgeDistance(Slot w, vec2 P) {
-    vec2 l = toLocal(w, P);
-    vec2 e = w.e.xy;
-    if (w.q0.w > 0.5) {
+float edgeDistance(Slot slot, vec2 P) {
+    vec2 l = toLocal(slot, P);
+    vec2 e = slot.e.xy;
+    if (slot.q0.w > 0.5) {
         // The box enlarged by a few pixels keeps the edges' extensions and the horizon from
         // showing.
         bool near = abs(l.x) < 1.0 + kPerspectivePad / max(e.x, 1.0) &&
                     abs(l.y) < 1.0 + kPerspectivePad / max(e.y, 1.0);
-        vec3 q = near ? quadUV(w, P) : vec3(-9.0, -9.0, 0.0);
+        vec3 q = near ? quadUV(slot, P) : vec3(-9.0, -9.0, 0.0);
         if (!(q.z > 0.0)) return 1e9;
-        vec2 du = (w.q0.xy - q.x * w.q2.xy) / max(q.z, 1e-7);
-        vec2 dv = (w.q1.xy - q.y * w.q2.xy) / max(q.z, 1e-7);
+        vec2 du = (slot.q0.xy - q.x * slot.q2.xy) / max(q.z, 1e-7);
+        vec2 dv = (slot.q1.xy - q.y * slot.q2.xy) / max(q.z, 1e-7);
         return max(max(-q.x, q.x - 1.0) / max(length(du), 1e-7),
                    max(-q.y, q.y - 1.0) / max(length(dv), 1e-7));
     }
@@ -306,19 +306,19 @@ float edgeDistance(Slot w, vec2 P) {
 }
 
 // The outline of window w and its number n.
-vec4 drawOutlineAndNumber(Slot win, int n, vec2 P, vec4 res) {
-    float edge = edgeDistance(win, P);
+vec4 drawOutlineAndNumber(Slot slot, int n, vec2 P, vec4 res) {
+    float edge = edgeDistance(slot, P);
     if (edge > -kOutlineInside && edge < kOutlineOutside) res = kOutline;
 
-    vec2 e = win.e.xy;
+    vec2 e = slot.e.xy;
     float sz = clamp(kNumberScale * min(e.x, e.y), kNumberMinSize, kNumberMaxSize);
-    vec2 d = P - win.c.xy;
-    float w = n >= 10 ? kTwoDigitWidth : 3.0;
-    vec2 q = vec2(d.x / sz + w / 2.0, -d.y / sz + 2.5);
+    vec2 d = P - slot.c.xy;
+    float width = n >= 10 ? kTwoDigitWidth : 3.0;
+    vec2 q = vec2(d.x / sz + width / 2.0, -d.y / sz + 2.5);
     float glyph = n >= 10 ? max(digitAt(n / 10, q), digitAt(n % 10, q - vec2(4.0, 0.0)))
                           : digitAt(n, q);
     vec2 back = abs(d / sz);
-    if (back.x < w / 2.0 + kNumberBackPad && back.y < kNumberBackHalfHeight) {
+    if (back.x < width / 2.0 + kNumberBackPad && back.y < kNumberBackHalfHeight) {
         res = mix(res, vec4(0.0, 0.0, 0.0, 1.0), 0.75);
     }
     if (glyph > 0.5) res = kOutline;
@@ -383,13 +383,13 @@ void main() {
     // Both pictures are 8-bit, not mipmapped and exactly the output's size, so the filtered
     // sample at the pixel's centre is the pixel's texel.
     vec4 below = texelFetch(uDst, ivec2(P), 0);
-    vec4 frm = validClip(texelFetch(uSrc, ivec2(P), 0));
+    vec4 clip = validClip(texelFetch(uSrc, ivec2(P), 0));
 #else
     vec4 below = texture(uDst, vUV * uDstUV);
-    vec4 frm = validClip(texture(uSrc, vUV * uSrcUV));
+    vec4 clip = validClip(texture(uSrc, vUV * uSrcUV));
 #endif
-    float win = isWindow(frm);
-    vec4 frame = MODE == kWindowFromAlpha ? frm : frm * (1.0 - win);
+    float win = isWindow(clip);
+    vec4 frame = MODE == kWindowFromAlpha ? clip : clip * (1.0 - win);
     int outside = OUTSIDE;
 
     // A window pixel shows its fill under the frame clip's colour as premultiplied "over": the
