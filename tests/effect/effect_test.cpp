@@ -1,4 +1,5 @@
 #include "effect_gl_test.h"
+#include "frame_pacing.h"
 #include "input_texture.h"
 #include "option_codes.h"
 #include "output_target.h"
@@ -72,7 +73,9 @@ protected:
         }
         ffgl::FFGLTextureStruct* inputs[2] = {&belowDesc, &clipDesc};
         ffgl::ProcessOpenGLStruct record{2, inputs, out.framebuffer};
-        return effect->processOpenGL(&record);
+        const uint32_t answer = effect->processOpenGL(&record);
+        qxhost::waitForSubmittedFrame(qxhost::kFrameWaitMilliseconds);
+        return answer;
     }
 
     void set(int index, float value) {

@@ -1,0 +1,18 @@
+// Which GL implementation the tests run on, for the few expectations that differ by driver.
+#pragma once
+
+#include "gl/gl_api.h"
+
+#include <cstring>
+
+namespace testsupport {
+
+// llvmpipe is the reference: what it draws is held bit-exact, and it draws several scissor boxes
+// per draw. Other drivers are held to the tolerances their tests state. zink over lavapipe names
+// llvmpipe too, in brackets after its own name.
+inline bool onLlvmpipe() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
+}
+
+} // namespace testsupport
