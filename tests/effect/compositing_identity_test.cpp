@@ -274,11 +274,13 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         return readBack();
     };
-    // llvmpipe gives the general program's pixels bit for bit. Elsewhere a centre-fetch program,
-    // which reads the texel the general program's filter meets at its centre, may land 1/255
-    // away: softpipe's filter gives 119 where the texel holds 120 on an 8-bit target.
+    // llvmpipe gives the general program's pixels bit for bit. Other drivers are held to the
+    // seam bound of 1/255: their compilers may round a specialised program's arithmetic
+    // differently (zink over lavapipe: a few float steps in the video below's coordinates), and a
+    // centre-fetch program reads the texel that softpipe's filter gives 1/255 away (119 where the
+    // texel holds 120 on an 8-bit target).
     const float step = c.format == qxhost::OutputFormat::Rgba32F ? 1.0f / 255 : 1.0f;
-    const float tolerance = centreFetch && !testsupport::onLlvmpipe() ? step * 1.001f : 0.0f;
+    const float tolerance = testsupport::onLlvmpipe() ? 0.0f : step * 1.001f;
     size_t first = 0;
     const auto differing = [&](const std::vector<float>& drawn) {
         size_t count = 0;
