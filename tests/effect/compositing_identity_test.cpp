@@ -294,7 +294,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         return count;
     };
     const std::vector<float> actual = drawSplit(areas);
-    if (testsupport::onLlvmpipe()) {
+    if (testsupport::llvmpipeDrawsSeveralBoxes()) {
         EXPECT_GT(programs.boxesPerDraw, 1) << "llvmpipe draws under several boxes at once";
     }
 

@@ -367,7 +367,7 @@ TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
     for (int k = 0; k < 20; ++k)
         boxes.push_back({2 * k, k % 8, 1, 8 - k % 8});
     const int most = qx::scissorBoxesPerDraw();
-    if (testsupport::onLlvmpipe()) {
+    if (testsupport::llvmpipeDrawsSeveralBoxes()) {
         EXPECT_GT(most, 1) << "llvmpipe chooses a viewport per instance";
     }
     qx::Program plain;

@@ -15,4 +15,10 @@ inline bool onLlvmpipe() {
     return renderer != nullptr && std::strncmp(renderer, "llvmpipe", 8) == 0;
 }
 
+// llvmpipe with the extension that lets the vertex stage choose a viewport, which a 4.1 profile
+// turns off.
+inline bool llvmpipeDrawsSeveralBoxes() {
+    return onLlvmpipe() && GLEW_ARB_shader_viewport_layer_array;
+}
+
 } // namespace testsupport
