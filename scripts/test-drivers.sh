@@ -3,7 +3,8 @@
 # named in the log with the minutes it took:
 #   profile-4.1  llvmpipe held to what a macOS host gives: OpenGL 4.1, GLSL 4.10 and none of the
 #                extensions beyond 4.1 that the module uses (Mesa will not turn off
-#                GL_KHR_parallel_shader_compile);
+#                GL_KHR_parallel_shader_compile or GL_ARB_parallel_shader_compile, which
+#                the module only asks whether a program is done);
 #   zink         zink over lavapipe (Debian's mesa-vulkan-drivers), and the demo's last frame
 #                compared with llvmpipe's: no channel more than 2/255 apart;
 #   variants     every program variant's source, written by panefill_shader_variants and checked

@@ -402,6 +402,23 @@ TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
     target.release();
 }
 
+// A context that falls back to one box per draw says so once, with the reason; one that draws
+// several says nothing. The 4.1 profile and zink take the two fallbacks.
+TEST_F(GLHelpers, FallingBackToOneBoxPerDrawIsLoggedOnceWithTheReason) {
+    SetLogCallback(collectLog);
+    logLines.clear();
+    const int boxes = qx::scissorBoxesPerDraw();
+    if (boxes > 1) {
+        EXPECT_TRUE(logLines.empty()) << logLines[0];
+        return;
+    }
+    ASSERT_EQ(logLines.size(), 1u);
+    const char* reason = GLEW_ARB_shader_viewport_layer_array
+                             ? "draws several scissor boxes per draw wrongly"
+                             : "no GL_ARB_shader_viewport_layer_array";
+    EXPECT_NE(logLines[0].find(reason), std::string::npos) << logLines[0];
+}
+
 // Each instance of one draw through its own viewport and scissor box, right after a program that
 // chooses no viewport has drawn, covers what one draw per box covers. zink in Mesa 22.3 draws
 // instance 0 alone here, which is why the module checks this at instantiation.
