@@ -71,6 +71,12 @@ for leg in "${legs[@]}"; do
             #   and deletes it, with nothing of the module, grows 125 MB over 80 such programs
             #   on zink and not at all on llvmpipe; the storm makes about 16 per cycle, so the
             #   test's resident memory grows from 1.2 GB after cycle 100 to 10.9 GB after 1000.
+            # Not excluded: zink can crash at exit, in LLVM on one of its compiling threads while
+            # its exit handler joins its queues, when a test ends with pipelines still being
+            # compiled. Whose it is shows in the stacks: the module has no call in flight then.
+            # It met 2 of 50 runs of the read-back test that ended straight after its frames;
+            # now that tests wait for their frames as a host does, no run of 30 of that test,
+            # nor of the 428 tests four times over, has met it.
             run_suites "$leg" \
                 'GLHelpers\.InstancesChooseTheirViewportAfterAPlainDraw|Storm\.ThousandLifecyclesLeaveNoGlNamesAndNoGrowth'
             build_variants

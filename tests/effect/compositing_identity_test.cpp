@@ -277,8 +277,8 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     // llvmpipe gives the general program's pixels bit for bit. Other drivers are held to the
     // seam bound of 1/255: their compilers may round a specialised program's arithmetic
     // differently (zink over lavapipe: a few float steps in the video below's coordinates), and a
-    // centre-fetch program reads the texel that softpipe's filter gives 1/255 away (119 where the
-    // texel holds 120 on an 8-bit target).
+    // centre-fetch program reads the texel that softpipe's filter gives 1/255 away (120 against
+    // 119 on an 8-bit target).
     const float step = c.format == qxhost::OutputFormat::Rgba32F ? 1.0f / 255 : 1.0f;
     const float tolerance = testsupport::onLlvmpipe() ? 0.0f : step * 1.001f;
     size_t first = 0;
