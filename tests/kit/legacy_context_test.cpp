@@ -44,9 +44,10 @@ TEST(LegacyContext, InstantiationIsRefusedWithOneLogLine) {
     EXPECT_NE(logLines[0].find("OpenGL " + version + " context"), std::string::npos) << logLines[0];
     EXPECT_NE(logLines[0].find("4.1"), std::string::npos) << logLines[0];
 
+    // The display stays, as the tests' own does: terminating it would unload the driver, and with
+    // it the names the leak checker finds the driver's allocations by.
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
-    eglTerminate(display);
 }
 
 } // namespace
