@@ -43,7 +43,7 @@ bool AnalysisVariants::prepare(int windowFrom, GatherSpan span,
                                const qx::FullscreenTriangle& triangle) {
     qx::Program& p = program(windowFrom, span);
     start(p, windowFrom, span);
-    if (p.poll() != qx::Program::State::Ready) return false;
+    if (p.wait() != qx::Program::State::Ready) return false;
 
     drawOnce(p, triangle, 1);
     return true;

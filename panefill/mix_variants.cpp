@@ -1,6 +1,7 @@
 #include "mix_variants.h"
 
 #include "first_draw.h"
+#include "gl/scissor_boxes.h"
 #include "gl/shader_source.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
     bool built = true;
     for (int i = 0; i < count; ++i) {
         const Part& p = list[size_t(i)];
-        if (p.program->poll() == qx::Program::State::Ready) {
+        if (p.program->wait() == qx::Program::State::Ready) {
             drawOnce(*p.program, triangle, 3);
         } else {
             built = false;

@@ -7,9 +7,11 @@
 
 namespace panefill {
 
-// Whether reading the picture's texel at each output pixel gives exactly what the filtered sample
-// at the pixel's centre gives: the picture is plainly sampled (below) and its used and allocated
-// sizes are the output's.
+// Whether reading the picture's texel at each output pixel gives what the filtered sample at the
+// pixel's centre gives: the picture is plainly sampled (below) and its used and allocated sizes
+// are the output's. GL lets a filter's weights be inexact, so this is bit-exact only where the
+// driver weights a texel's centre exactly, as llvmpipe does; softpipe lands within 1/255 (120
+// against 119 on an 8-bit target).
 bool centreFetchExact(const ffgl::FFGLTextureStruct& picture, int outW, int outH);
 
 // Whether the analysis may gather a cell's texels to see that they share one alpha, and take that

@@ -13,6 +13,7 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     mingw-w64
     wine wine64 xvfb xauth
+    mesa-vulkan-drivers libvulkan1 glslang-tools
 )
 
 missing=()

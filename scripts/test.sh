@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything and runs every test: the unit, GL and end-to-end
-# suites under CTest, then every test again under the sanitizers with short fuzzing runs (see
-# scripts/check-faults.sh), the Windows module's cross build with a check of what it exports and
-# imports, the Windows tests under wine, and the Windows release zip with a check of its contents.
+# suites under CTest, on llvmpipe and then on the other drivers (scripts/test-drivers.sh), then
+# every test again under the sanitizers with short fuzzing runs (see scripts/check-faults.sh), the
+# Windows module's cross build with a check of what it exports and imports, the Windows tests
+# under wine, and the Windows release zip with a check of its contents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,10 @@ rm -f "$fault_log"
 PANEFILL_FAULT_LOG="$fault_log" ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" |
     tee "$ctest_log"
 bash scripts/fault-table.sh --check "$fault_log"
+
+# The GL suites on the 4.1 profile of a macOS host and on zink, and every program variant through
+# glslangValidator (README, "Drivers").
+BUILD_DIR="$build_dir" bash scripts/test-drivers.sh
 
 bash scripts/check-faults.sh
 bash scripts/build-windows.sh

@@ -24,6 +24,7 @@
 #include "panefill_effect_shaders.h"
 #include "qx_framework_shaders.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,8 @@ struct Setting {
     panefill::MixVariants variants;
     qx::Texture labels;
     double instantiationMs = 0;
+    double firstFramesMs = 0; // the slowest of the first five frames after instantiation
+    double steadyFrameMs = 0; // the median of frames 21 to 40
     int perspectiveWindows = 0;
 
     // The compositing uniforms of the effect's windows and the setting's parameters.
@@ -182,10 +186,18 @@ struct Scene {
         s.belowDesc = {kW, kH, kW, kH, below.handle};
         s.clipDesc = {kW, kH, kW, kH, s.clip.handle};
         s.record = {2, s.inputs, out.framebuffer};
+        // Each frame with its GPU work; a frame that made or first drew a program would show
+        // among the first, when the windows appear.
+        std::vector<double> frameMs;
         for (int i = 0; i < 40; ++i) {
+            const auto f0 = Clock::now();
             s.effect->processOpenGL(&s.record);
             glFinish();
+            frameMs.push_back(msSince(f0));
         }
+        s.firstFramesMs = *std::max_element(frameMs.begin(), frameMs.begin() + 5);
+        std::nth_element(frameMs.begin() + 20, frameMs.begin() + 30, frameMs.end());
+        s.steadyFrameMs = frameMs[30];
         int active = 0;
         for (const panefill::WindowTrack& t : s.effect->windowSlots())
             active += t.active ? 1 : 0;
@@ -492,9 +504,10 @@ int main(int argc, char** argv) {
                                                                                          : "no");
         for (const Setting& setting : s->settings) {
             std::printf("%s: instantiation %.1f ms (the general programs alone: %.1f ms), "
-                        "%d of 12 windows in perspective\n",
+                        "%d of 12 windows in perspective; the first five frames at most %.1f "
+                        "ms, a steady frame %.1f ms\n",
                         setting.name, setting.instantiationMs, s->generalBuildMs,
-                        setting.perspectiveWindows);
+                        setting.perspectiveWindows, setting.firstFramesMs, setting.steadyFrameMs);
         }
         for (const std::string& line : s->programCosts)
             std::printf("%s\n", line.c_str());

@@ -46,13 +46,6 @@ void FullscreenTriangle::drawUnderScissors(const std::array<GLint, 4>* boxes, in
 
 static_assert(sizeof(std::array<GLint, 4>) == 4 * sizeof(GLint), "boxes are read as one array");
 
-int scissorBoxesPerDraw() {
-    if (!GLEW_ARB_shader_viewport_layer_array) return 1;
-    GLint viewports = 0;
-    glGetIntegerv(GL_MAX_VIEWPORTS, &viewports);
-    return std::clamp(int(viewports), 1, 16);
-}
-
 void FullscreenTriangle::release() {
     if (vertexArray) glDeleteVertexArrays(1, &vertexArray);
     vertexArray = 0;

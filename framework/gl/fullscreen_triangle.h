@@ -30,8 +30,4 @@ struct FullscreenTriangle {
     void release();
 };
 
-// How many scissor boxes one draw can take on the current context: as many viewports as it has,
-// up to 16, where the vertex stage can choose one per instance; else 1.
-int scissorBoxesPerDraw();
-
 } // namespace qx

@@ -1,7 +1,9 @@
 #include "gl_loader.h"
 
 #include "gl_api.h"
+#include "kit/log.h"
 
+#include <cstdio>
 #include <mutex>
 
 namespace qx {
@@ -39,6 +41,18 @@ bool loadGLEntryPoints() {
     // Process-wide on purpose: GLEW's entry points are process-wide, and a failure is final.
     static const bool loaded = load();
     return loaded;
+}
+
+// The version string rather than GL_MAJOR_VERSION, which a context older than 3.0 does not know.
+bool contextVersionSupported() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+        (major > 4 || (major == 4 && minor >= 1)))
+        return true;
+    logToHost("QovexiaKit: OpenGL %s context; 4.1 core or newer is needed",
+              version != nullptr ? version : "(no version)");
+    return false;
 }
 
 } // namespace qx

@@ -8,4 +8,9 @@ namespace qx {
 // Thread-safety: may be called from any thread; concurrent first calls load once.
 bool loadGLEntryPoints();
 
+// Whether the current context is OpenGL 4.1 or newer, as every program's "#version 410 core"
+// and the entry points need. Otherwise logs one line naming the version and returns false; a
+// host with a legacy context (OpenGL 2.1 on macOS) is refused at instantiation.
+bool contextVersionSupported();
+
 } // namespace qx

@@ -85,6 +85,11 @@ Program::State Program::poll() {
     return state_;
 }
 
+Program::State Program::wait() {
+    if (state_ == State::Pending) finish();
+    return state_;
+}
+
 // Reads the outcome of start, waiting for the driver if it is still at work, and keeps only the
 // program object.
 bool Program::finish() {

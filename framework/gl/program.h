@@ -39,6 +39,9 @@ public:
     // the last start: Ready, or Failed, logged once as build logs it. Empty before any start.
     State poll();
 
+    // As poll, but waits for the driver to finish compiling and linking: never Pending.
+    State wait();
+
     // Location of a uniform of the current program; each name is asked of GL once per built
     // program, and -1 (not present) is cached like any other answer.
     GLint uniform(const char* name);

@@ -110,7 +110,7 @@ FFMixed instantiateGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return kFailResult;
     std::unique_ptr<CFFGLPlugin> plugin(createInstance());
     if (!plugin || !applyDefaults(*plugin)) return kFailResult;
-    if (!qx::loadGLEntryPoints()) return kFailResult;
+    if (!qx::loadGLEntryPoints() || !qx::contextVersionSupported()) return kFailResult;
     const qx::HostTarget host = qx::readHostTarget();
     const bool made = plugin->initGL(viewport) == kSuccess;
     const bool registered = made && qx::InstanceRegistry::instance().add(plugin.get());

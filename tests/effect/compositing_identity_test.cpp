@@ -4,6 +4,7 @@
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
 #include "gl/texture.h"
+#include "gl_driver.h"
 #include "input_texture.h"
 #include "mix_variants.h"
 #include "option_codes.h"
@@ -273,8 +274,29 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         return readBack();
     };
+    // llvmpipe gives the general program's pixels bit for bit. Other drivers are held to the
+    // seam bound of 1/255: their compilers may round a specialised program's arithmetic
+    // differently (zink over lavapipe: a few float steps in the video below's coordinates), and a
+    // centre-fetch program reads the texel that softpipe's filter gives 1/255 away (120 against
+    // 119 on an 8-bit target).
+    const float step = c.format == qxhost::OutputFormat::Rgba32F ? 1.0f / 255 : 1.0f;
+    const float tolerance = testsupport::onLlvmpipe() ? 0.0f : step * 1.001f;
+    size_t first = 0;
+    const auto differing = [&](const std::vector<float>& drawn) {
+        size_t count = 0;
+        first = drawn.size();
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            if (drawn[i] != expected[i] && !(std::abs(drawn[i] - expected[i]) <= tolerance)) {
+                if (count == 0) first = i / 4;
+                ++count;
+            }
+        }
+        return count;
+    };
     const std::vector<float> actual = drawSplit(areas);
-    EXPECT_GT(programs.boxesPerDraw, 1) << "this context draws under several boxes at once";
+    if (testsupport::llvmpipeDrawsSeveralBoxes()) {
+        EXPECT_GT(programs.boxesPerDraw, 1) << "llvmpipe draws under several boxes at once";
+    }
 
     // Where the context cannot, each rectangle is a draw of its own, with the same pixels.
     MixVariants single(1);
@@ -283,21 +305,13 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     ASSERT_TRUE(single.find(key, singlePrograms));
     EXPECT_EQ(singlePrograms.boxesPerDraw, 1);
     std::swap(programs, singlePrograms);
-    EXPECT_EQ(drawSplit(areas), expected) << c.what << ": one box per draw";
+    EXPECT_EQ(differing(drawSplit(areas)), 0u) << c.what << ": one box per draw";
     std::swap(programs, singlePrograms);
     single.release();
 
     ASSERT_EQ(actual.size(), expected.size());
-    size_t differing = 0;
-    size_t first = actual.size();
-    for (size_t i = 0; i < actual.size(); i += 4) {
-        if (std::memcmp(&actual[i], &expected[i], 4 * sizeof(float)) != 0) {
-            if (first == actual.size()) first = i / 4;
-            ++differing;
-        }
-    }
-    EXPECT_EQ(differing, 0u) << c.what << ": first differing pixel (" << first % out.width << ", "
-                             << first / out.width << ")";
+    EXPECT_EQ(differing(actual), 0u) << c.what << ": first differing pixel (" << first % out.width
+                                     << ", " << first / out.width << ")";
 
     // Rectangles cut to their lower-left quarter leave window pixels to the base program, and the
     // comparison sees it; so do claimed interiors given to the wrong slot, wherever the fill
@@ -311,7 +325,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
             }
         }
     }
-    EXPECT_NE(drawSplit(cut), expected) << c.what << ": areas cut short";
+    EXPECT_GT(differing(drawSplit(cut)), 0u) << c.what << ": areas cut short";
 
     // Where another window's box reaches, the one-window program gets the neighbour rule wrong.
     int shared = 0, alone = 0;
@@ -326,14 +340,15 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     }
     EXPECT_GT(shared, 0) << "windows a few pixels apart share rectangles";
     EXPECT_GT(alone, 0) << "the others have rectangles of their own";
-    EXPECT_NE(drawSplit(together), expected) << c.what << ": shared rectangles drawn as one's own";
+    EXPECT_GT(differing(drawSplit(together)), 0u)
+        << c.what << ": shared rectangles drawn as one's own";
 
     WindowAreas unclaimed = areas;
     for (int i = 0; i < unclaimed.count; ++i) {
         unclaimed.areas[i].claimedCount = 0;
         unclaimed.areas[i].markedClaimedCount = 0;
     }
-    EXPECT_NE(drawSplit(unclaimed), expected) << c.what << ": claimed parts left undrawn";
+    EXPECT_GT(differing(drawSplit(unclaimed)), 0u) << c.what << ": claimed parts left undrawn";
 
     // The claimed parts of a window in perspective, drawn by the program for flat windows, show
     // the video mapped as if the window were flat.
@@ -346,7 +361,8 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     EXPECT_EQ(perspectiveClaimed, c.followRotation && c.follow3D) << c.what;
     if (perspectiveClaimed && c.mapping != kMappingAcrossFrame) {
         std::swap(programs.claimed, programs.claimedFlat);
-        EXPECT_NE(drawSplit(areas), expected) << c.what << ": a window in perspective drawn flat";
+        EXPECT_GT(differing(drawSplit(areas)), 0u)
+            << c.what << ": a window in perspective drawn flat";
         std::swap(programs.claimed, programs.claimedFlat);
     }
 
@@ -359,14 +375,14 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
                 a.claimed[size_t(a.claimedCount++)] = a.markedClaimed[size_t(k)];
             a.markedClaimedCount = 0;
         }
-        EXPECT_NE(drawSplit(unmarked), expected) << c.what << ": marks left out";
+        EXPECT_GT(differing(drawSplit(unmarked)), 0u) << c.what << ": marks left out";
     }
 
     if (c.mapping != kMappingAcrossFrame) {
         WindowAreas swapped = areas;
         for (int i = 0; i < swapped.count; ++i)
             swapped.areas[i].slot = areas.areas[(i + 1) % areas.count].slot;
-        EXPECT_NE(drawSplit(swapped), expected)
+        EXPECT_GT(differing(drawSplit(swapped)), 0u)
             << c.what << ": interiors claimed for the wrong slot";
     }
 

@@ -2,6 +2,7 @@
 // the global operator new (allocation_counter.cpp), so it has an executable of its own.
 #include "allocation_counter.h"
 #include "effect_gl_test.h"
+#include "frame_pacing.h"
 #include "input_texture.h"
 #include "output_target.h"
 #include "pane_fill.h"
@@ -49,7 +50,7 @@ TEST_F(EffectAllocation, SteadyFramesAllocateNothing) {
 
     for (int i = 0; i < 20; ++i) {
         ASSERT_EQ(effect.processOpenGL(&record), ffgl::kSuccess);
-        glFlush();
+        qxhost::waitForSubmittedFrame(qxhost::kFrameWaitMilliseconds);
     }
     const WindowSlots& slots = effect.windowSlots();
     const long active =
@@ -66,7 +67,7 @@ TEST_F(EffectAllocation, SteadyFramesAllocateNothing) {
     const long before = testsupport::allocationCount();
     for (int i = 0; i < 30; ++i) {
         ASSERT_EQ(effect.processOpenGL(&record), ffgl::kSuccess);
-        glFlush();
+        qxhost::waitForSubmittedFrame(qxhost::kFrameWaitMilliseconds);
     }
     testsupport::countAllocationsOnThisThread(false);
     const long during = testsupport::allocationCount() - before;

@@ -3,6 +3,7 @@
 #include "effect_gl_test.h"
 #include "fault_log.h"
 #include "gl/fullscreen_triangle.h"
+#include "gl/scissor_boxes.h"
 #include "kit/log.h"
 #include "mix_variants.h"
 #include "panefill_effect_shaders.h"
@@ -24,6 +25,8 @@ void FFGL_CALL collectLog(const char* line) {
 using MixVariantsTest = test::EffectGlTest;
 
 TEST_F(MixVariantsTest, AFailingProgramIsNeverDrawnAndIsLoggedOnce) {
+    // Asked before the log is collected: a driver that draws one box per draw says so there.
+    const int boxes = qx::scissorBoxesPerDraw();
     qx::setLogCallback(collectLog);
     logLines.clear();
     // Only the one-window program stops at the preprocessor; the other parts build.
@@ -31,7 +34,7 @@ TEST_F(MixVariantsTest, AFailingProgramIsNeverDrawnAndIsLoggedOnce) {
         std::string(
             "#ifdef PF_ONLY_ONE_WINDOW\n#error the one-window program is broken\n#endif\n") +
         shaders::panefill_mix;
-    MixVariants variants(0, source.c_str());
+    MixVariants variants(boxes, source.c_str());
     qx::FullscreenTriangle triangle;
     triangle.create();
     MixVariantKey key;
@@ -57,7 +60,7 @@ TEST_F(MixVariantsTest, AFailingProgramIsNeverDrawnAndIsLoggedOnce) {
     }
 
     // The good programs of another key are unaffected by the failure.
-    MixVariants good;
+    MixVariants good(boxes);
     EXPECT_TRUE(good.prepare(key, triangle));
     EXPECT_TRUE(good.find(key, programs));
     EXPECT_EQ(logLines.size(), 1u);

@@ -1,5 +1,6 @@
 #include "coverage_readback.h"
 #include "effect_gl_test.h"
+#include "frame_pacing.h"
 #include "gl/render_target.h"
 
 #include <map>
@@ -185,7 +186,8 @@ TEST_F(ReadbackTest, RealFencesSignalWithoutWaiting) {
     uint64_t collected = 0;
     for (uint64_t counter = 1; counter <= 6 && collected == 0; ++counter) {
         collected = frame(counter);
-        if (collected == 0) glFlush(); // the test, not the ring, lets the fence reach the GPU
+        // The test, as a host that shows its frames, lets the GPU finish; the ring only polls.
+        if (collected == 0) qxhost::waitForSubmittedFrame(qxhost::kFrameWaitMilliseconds);
     }
     EXPECT_NE(collected, 0u) << "no read-back completed within six frames";
     EXPECT_EQ(gridFrame(), int(collected));

@@ -3,11 +3,14 @@
 #include "gl/gl_state.h"
 #include "gl/program.h"
 #include "gl/render_target.h"
+#include "gl/scissor_boxes.h"
 #include "gl/shader_source.h"
+#include "gl_driver.h"
 #include "module_gl_test.h"
 #include "plug_main_call.h"
 #include "qx_framework_shaders.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -188,6 +191,27 @@ TEST_F(GLHelpers, StartedBuildsReportFailureOnceAndSuccessWhenReady) {
     EXPECT_EQ(program.poll(), qx::Program::State::Empty);
 }
 
+// Waiting gives the outcome of a started build at once, even where the driver is still compiling
+// in the background, and a failure is still logged once.
+TEST_F(GLHelpers, WaitingOnAStartedBuildGivesItsOutcome) {
+    SetLogCallback(collectLog);
+    logLines.clear();
+    const struct {
+        const char* body;
+        qx::Program::State outcome;
+    } cases[] = {{"\nvoid main() { undefined_call(); }\n", qx::Program::State::Failed},
+                 {kOneUniform, qx::Program::State::Ready}};
+    for (const auto& c : cases) {
+        program.start(qx::fullscreenVertexSource(), qx::fragmentSource(c.body, false), "waited");
+        EXPECT_EQ(program.wait(), c.outcome) << c.body;
+        EXPECT_EQ(program.poll(), c.outcome) << c.body;
+        EXPECT_EQ(program.id() != 0, c.outcome == qx::Program::State::Ready) << c.body;
+    }
+    EXPECT_EQ(logLines.size(), 1u);
+    program.release();
+    EXPECT_EQ(program.wait(), qx::Program::State::Empty);
+}
+
 TEST_F(GLHelpers, ShaderSourcesAreAssembledInOrder) {
     const std::string with = qx::fragmentSource("\nBODY", true);
     const std::string without = qx::fragmentSource("\nBODY", false);
@@ -332,7 +356,8 @@ TEST_F(GLHelpers, FullscreenTriangleCoversTheViewportWithUVFromTheBottomLeft) {
 }
 
 // Twenty boxes on a 40 × 8 target, one per pair of columns: drawn one per draw and as many per
-// draw as the context allows (more than one instanced draw here), exactly the boxes' pixels change.
+// draw as the context allows (more than one instanced draw on llvmpipe), each time after a program
+// that chooses no viewport has drawn, exactly the boxes' pixels change.
 TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
     qx::RenderTarget target;
     ASSERT_TRUE(target.ensure(40, 8, GL_RGBA8, false));
@@ -342,14 +367,20 @@ TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
     for (int k = 0; k < 20; ++k)
         boxes.push_back({2 * k, k % 8, 1, 8 - k % 8});
     const int most = qx::scissorBoxesPerDraw();
-    EXPECT_GT(most, 1) << "llvmpipe chooses a viewport per instance";
+    if (testsupport::llvmpipeDrawsSeveralBoxes()) {
+        EXPECT_GT(most, 1) << "llvmpipe chooses a viewport per instance";
+    }
+    qx::Program plain;
+    ASSERT_TRUE(
+        plain.build(qx::fullscreenVertexSource(), qx::fragmentSource(kOneUniform, false), "plain"));
     for (const int perDraw : {1, most}) {
         ASSERT_TRUE(program.build(qx::fullscreenVertexSource(perDraw),
                                   qx::fragmentSource(kOneUniform, false), "under-scissors"));
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, 40, 8);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        glUseProgram(plain.id());
+        glUniform1f(plain.uniform("uY"), 0.0f);
+        triangle.draw();
         glUseProgram(program.id());
         glUniform1f(program.uniform("uY"), 1.0f);
         glEnable(GL_SCISSOR_TEST);
@@ -366,8 +397,39 @@ TEST_F(GLHelpers, DrawingUnderScissorsCoversExactlyTheBoxes) {
         }
         qx::resetGLState(0, 0, 0, 40, 8, 0);
     }
+    plain.release();
     triangle.release();
     target.release();
+}
+
+// A context that falls back to one box per draw says so once, with the reason; one that draws
+// several says nothing. The 4.1 profile and zink take the two fallbacks.
+TEST_F(GLHelpers, FallingBackToOneBoxPerDrawIsLoggedOnceWithTheReason) {
+    SetLogCallback(collectLog);
+    logLines.clear();
+    const int boxes = qx::scissorBoxesPerDraw();
+    if (boxes > 1) {
+        EXPECT_TRUE(logLines.empty()) << logLines[0];
+        return;
+    }
+    ASSERT_EQ(logLines.size(), 1u);
+    const char* reason = GLEW_ARB_shader_viewport_layer_array
+                             ? "draws several scissor boxes per draw wrongly"
+                             : "no GL_ARB_shader_viewport_layer_array";
+    EXPECT_NE(logLines[0].find(reason), std::string::npos) << logLines[0];
+}
+
+// Each instance of one draw through its own viewport and scissor box, right after a program that
+// chooses no viewport has drawn, covers what one draw per box covers. zink in Mesa 22.3 draws
+// instance 0 alone here, which is why the module checks this at instantiation.
+TEST_F(GLHelpers, InstancesChooseTheirViewportAfterAPlainDraw) {
+    if (!GLEW_ARB_shader_viewport_layer_array)
+        GTEST_SKIP() << "needs GL_ARB_shader_viewport_layer_array";
+    GLint viewports = 0;
+    glGetIntegerv(GL_MAX_VIEWPORTS, &viewports);
+    for (const int perDraw : {2, std::min(int(viewports), 16)})
+        EXPECT_TRUE(qx::drawsBoxesPerInstance(perDraw)) << perDraw << " boxes per draw";
+    qx::resetGLState(0, 0, 0, 1, 1, 0);
 }
 
 // Each wrapper is moved, by construction or by assignment, and the emptied source released: had

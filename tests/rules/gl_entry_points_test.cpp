@@ -30,6 +30,7 @@ namespace {
     X(glFinish)                                                                                    \
     X(glGenTextures)                                                                               \
     X(glGetIntegerv)                                                                               \
+    X(glGetString)                                                                                 \
     X(glGetTexLevelParameteriv)                                                                    \
     X(glGetTexParameteriv)                                                                         \
     X(glPixelStorei)                                                                               \

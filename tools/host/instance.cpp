@@ -1,5 +1,6 @@
 #include "instance.h"
 
+#include "frame_pacing.h"
 #include "gl_errors.h"
 #include "param_assignment.h"
 
@@ -61,6 +62,7 @@ bool Instance::process(const std::vector<const InputTexture*>& inputs, std::stri
         if (error) *error = "process OpenGL (code 17) failed";
         return false;
     }
+    waitForSubmittedFrame(kFrameWaitMilliseconds);
     return true;
 }
 

@@ -29,8 +29,10 @@ public:
 
     // One frame (17): binds the output framebuffer, sets the viewport to it and passes it as
     // HostFBO, with the input textures in order (a null entry is passed as an absent texture).
-    // Returns false with error filled when the module answers the fail code. The GL state is
-    // left as the module left it, so a caller can check it (see gl_state_check.h).
+    // Returns false with error filled when the module answers the fail code. Then, as a host
+    // that shows every frame, waits for the GPU to finish the frame, at most
+    // kFrameWaitMilliseconds (frame_pacing.h). The GL state is left as the module left it, so a
+    // caller can check it (see gl_state_check.h).
     bool process(const std::vector<const InputTexture*>& inputs, std::string* error);
 
     // Numeric value (8 with the float's bits) by index or by name from the module's table.
