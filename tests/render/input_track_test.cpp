@@ -59,6 +59,7 @@ struct Step {
     double t;
     int shown;
     bool ended;
+    int pass = -1; // the pass of the shown picture; -1: not checked
 };
 
 void play(InputTrack& track, const std::vector<Step>& steps) {
@@ -68,6 +69,9 @@ void play(InputTrack& track, const std::vector<Step>& steps) {
         ASSERT_TRUE(track.advance(s.t, &error)) << "t " << s.t << ": " << error;
         EXPECT_EQ(track.picture().rgba[0], s.shown) << "t " << s.t;
         EXPECT_EQ(track.ended(), s.ended) << "t " << s.t;
+        if (s.pass >= 0) {
+            EXPECT_EQ(track.pass(), s.pass) << "t " << s.t;
+        }
     }
 }
 
@@ -92,7 +96,11 @@ TEST(RenderInputTrack, FasterSourceSkipsPicturesItHasNoFrameFor) {
 
 TEST(RenderInputTrack, LoopingStartsOverAfterOnePass) {
     InputTrack track(std::make_unique<CountingSource>(3, 10), true, 30);
-    play(track, {{0, 0, false}, {0.25, 2, true}, {0.3, 0, true}, {0.45, 1, true}, {0.61, 0, true}});
+    play(track, {{0, 0, false, 0},
+                 {0.25, 2, true, 0},
+                 {0.3, 0, true, 1},
+                 {0.45, 1, true, 1},
+                 {0.61, 0, true, 2}});
     EXPECT_DOUBLE_EQ(track.length(), 0.3);
 }
 

@@ -218,6 +218,18 @@ TEST_F(RenderTool, LengthFollowsTheLongerInputAndLoopingKeepsIt) {
     }
 }
 
+TEST_F(RenderTool, FirstFrameAndFirstAfterEveryLoopWrapShowTheWindowFilled) {
+    // The 30-frame clip loops under the 60-frame video: frames 1 and 31 start a pass.
+    const ToolRun run = render("--below video.mp4 --clip hole.webm --loop -o w_%03d.png");
+    ASSERT_EQ(run.code, 0) << run.output;
+    const int cx = (kHoleX0 + kHoleX1) / 2, cy = (kHoleY0 + kHoleY1) / 2;
+    for (const char* name : {"w_001.png", "w_031.png"}) {
+        SCOPED_TRACE(name);
+        const Decoded d = decode(at(name));
+        EXPECT_TRUE(near(pixel(d.last, cx, cy), kVideo, 255, 12)) << "in the window";
+    }
+}
+
 TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
     {
         std::ofstream(at("text.mp4")) << "not a video";

@@ -24,9 +24,12 @@ namespace {
 constexpr double kDefaultFps = 30;
 constexpr int kDemoFrames = 120;
 constexpr int kDefaultStillFrames = 120;
-// Frames rendered before a still of still inputs is written: the module's read-back runs a few
-// frames behind and its tracker confirms windows over several analyses.
-constexpr int kSettleFrames = 12;
+// Two stills render one frame unless asked for more: the pre-roll has settled the windows.
+constexpr int kSettleFrames = 1;
+// The pre-roll gives up after this many frames: windows that still move with the inputs held
+// are the clip's own doing (a key threshold on noise, say), and the output goes on.
+constexpr int kMaxPreRollFrames = 24;
+constexpr int kUnchangedFrames = 3;
 const char* const kDemoFolder = "panefill-render";
 // Inputs larger than this are rendered smaller unless --size asks otherwise: every picture in
 // flight costs width × height × 4 bytes, and a frame of 8192 × 8192 takes the module seconds.
@@ -78,6 +81,8 @@ int expectedFrames(const RenderOptions& o, const SourceInfo& below, const Source
 
 // Time shares of one run, for the closing line.
 struct Timing {
+    double preRoll = 0;
+    int preRollFrames = 0;
     double upload = 0;
     double process = 0;
     double readBack = 0;
@@ -103,6 +108,7 @@ private:
     bool startInstance();
     bool createOutputs();
     bool renderFrames();
+    bool preRoll(double t, std::vector<uint8_t>* settledOutput);
 
     const RenderOptions& o_;
     Console& console_;
@@ -120,9 +126,11 @@ private:
     std::unique_ptr<qxhost::Instance> instance_;
     std::unique_ptr<OutputStage> outputs_;
     std::unique_ptr<LabelPainter> labels_;
+    qxhost::InputTexture belowTexture_, clipTexture_;
     Picture sideBySide_;
     std::vector<std::string> outputPaths_;
     bool stillOutputsOnly_ = true;
+    bool preRollWarned_ = false;
     int frames_ = 0;
     Timing timing_;
 };
@@ -267,13 +275,13 @@ bool Job::renderFrames() {
     below_->start(width_, height_);
     clip_->start(width_, height_);
 
-    qxhost::InputTexture belowTexture, clipTexture;
     std::string error;
-    if (!belowTexture.create(nullptr, width_, height_, &error) ||
-        !clipTexture.create(nullptr, width_, height_, &error)) {
+    if (!belowTexture_.create(nullptr, width_, height_, &error) ||
+        !clipTexture_.create(nullptr, width_, height_, &error)) {
         return fail(kExitModule, error);
     }
     uint64_t belowVersion = 0, clipVersion = 0;
+    int clipPass = 0;
     const int total = expectedFrames(o_, belowInfo_, clipInfo_, fps_, stillOutputsOnly_);
     bool ok = true;
     for (int frame = 0; ok; ++frame) {
@@ -301,40 +309,88 @@ bool Job::renderFrames() {
 
         start = Clock::now();
         if (below_->version() != belowVersion) {
-            belowTexture.update(below_->picture().rgba.data());
+            belowTexture_.update(below_->picture().rgba.data());
             belowVersion = below_->version();
         }
         if (clip_->version() != clipVersion) {
-            clipTexture.update(clip_->picture().rgba.data());
+            clipTexture_.update(clip_->picture().rgba.data());
             clipVersion = clip_->version();
         }
         timing_.upload += since(start);
-        start = Clock::now();
-        instance_->setTime(t);
-        if (!instance_->process({&belowTexture, &clipTexture}, &error)) {
-            ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
-            break;
-        }
-        timing_.process += since(start);
-        start = Clock::now();
         OutputFrame out = outputs_->spare();
         out.result.width = width_;
         out.result.height = height_;
-        instance_->target().readRgba8(&out.result.rgba);
+        // The windows of the first frame, and of the first after the clip starts over, are in
+        // place before it is written: the pre-roll's settled output is that frame.
+        if (frame == 0 || clip_->pass() != clipPass) {
+            clipPass = clip_->pass();
+            if (!preRoll(t, &out.result.rgba)) {
+                ok = false;
+                break;
+            }
+        } else {
+            start = Clock::now();
+            instance_->setTime(t);
+            if (!instance_->process({&belowTexture_, &clipTexture_}, &error)) {
+                ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
+                break;
+            }
+            timing_.process += since(start);
+            start = Clock::now();
+            instance_->target().readRgba8(&out.result.rgba);
+            timing_.readBack += since(start);
+        }
         if (o_.sideBySide) {
             out.clip = clip_->picture();
             out.below = below_->picture();
         }
-        timing_.readBack += since(start);
         start = Clock::now();
         if (!outputs_->submit(std::move(out))) break;
         timing_.waitOutput += since(start);
         frames_ = frame + 1;
         console_.progress(frames_, std::max(total, frames_));
     }
-    belowTexture.release();
-    clipTexture.release();
+    belowTexture_.release();
+    clipTexture_.release();
     return ok;
+}
+
+// The module's analysis lands up to two frames after the picture it measures. With the inputs
+// and the clock held, the output changes when an analysis lands and then stays, or, when no
+// window is found, stays the same over three frames; two equal outputs after a change mean
+// the tracker has nothing left to smooth.
+bool Job::preRoll(double t, std::vector<uint8_t>* settledOutput) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    std::vector<uint8_t> previous;
+    std::vector<uint8_t>& current = *settledOutput;
+    bool settled = false;
+    bool changed = false;
+    int frames = 0;
+    std::string error;
+    while (!settled && frames < kMaxPreRollFrames) {
+        instance_->setTime(t);
+        if (!instance_->process({&belowTexture_, &clipTexture_}, &error)) {
+            return fail(kExitModule, "before the first frame: " + error);
+        }
+        std::swap(previous, current);
+        instance_->target().readRgba8(&current);
+        ++frames;
+        if (frames > 1) {
+            const bool same = current == previous;
+            settled = same && (changed || frames >= kUnchangedFrames);
+            changed = changed || !same;
+        }
+    }
+    timing_.preRollFrames += frames;
+    timing_.preRoll += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!settled && !preRollWarned_) {
+        preRollWarned_ = true;
+        console_.warning("the windows did not settle within " + std::to_string(frames) +
+                         " frames of the inputs held still; the first frames may show them "
+                         "moving");
+    }
+    return true;
 }
 
 int Job::run() {
@@ -386,11 +442,11 @@ int Job::run() {
     console_.note(line);
     std::snprintf(line, sizeof line,
                   "decoding %.2f s + %.2f s and encoding %.2f s of CPU on their threads; render "
-                  "thread: upload %.2f s, module %.2f s, read-back %.2f s, waiting for inputs "
-                  "%.2f s, for outputs %.2f s",
+                  "thread: pre-roll %.2f s (%d frames), upload %.2f s, module %.2f s, read-back "
+                  "%.2f s, waiting for inputs %.2f s, for outputs %.2f s",
                   below_->busySeconds(), clip_->busySeconds(), outputs_->busySeconds(),
-                  timing_.upload, timing_.process, timing_.readBack, timing_.waitInput,
-                  timing_.waitOutput);
+                  timing_.preRoll, timing_.preRollFrames, timing_.upload, timing_.process,
+                  timing_.readBack, timing_.waitInput, timing_.waitOutput);
     console_.note(line);
     for (const std::string& path : outputPaths_) {
         console_.note("wrote " + path);
