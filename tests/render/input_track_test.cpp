@@ -25,9 +25,9 @@ public:
         info_.description = "counting source";
     }
     const SourceInfo& info() const override { return info_; }
-    void setOutputSize(int width, int height) override {
-        info_.width = width;
-        info_.height = height;
+    void condition(const qxrender::Conditioning& conditioning) override {
+        info_.width = conditioning.width;
+        info_.height = conditioning.height;
     }
     Read read(Picture* picture, double* seconds, std::string* error) override {
         if (reads_) ++*reads_;
@@ -63,7 +63,7 @@ struct Step {
 };
 
 void play(InputTrack& track, const std::vector<Step>& steps) {
-    track.start(2, 1);
+    track.start({2, 1});
     for (const Step& s : steps) {
         std::string error;
         ASSERT_TRUE(track.advance(s.t, &error)) << "t " << s.t << ": " << error;
@@ -122,14 +122,14 @@ TEST(RenderInputTrack, SourceWithoutRateAdvancesAtItsOwnTimes) {
 TEST(RenderInputTrack, FailureAndEmptySourceAreErrors) {
     {
         InputTrack track(std::make_unique<CountingSource>(5, 10, 2), false, 30);
-        track.start(2, 1);
+        track.start({2, 1});
         std::string error;
         EXPECT_TRUE(track.advance(0, &error)) << error;
         EXPECT_FALSE(track.advance(0.5, &error));
         EXPECT_EQ(error, "broken at 2");
     }
     InputTrack empty(std::make_unique<CountingSource>(0, 10), false, 30);
-    empty.start(2, 1);
+    empty.start({2, 1});
     std::string error;
     EXPECT_FALSE(empty.advance(0, &error));
     EXPECT_NE(error.find("no picture"), std::string::npos) << error;
@@ -141,7 +141,7 @@ TEST(RenderInputTrack, DecodesOnlyAFewPicturesAheadAndStopsWhenDropped) {
     std::atomic<int> reads{0};
     auto track = std::make_unique<InputTrack>(
         std::make_unique<CountingSource>(1000000, 30, -1, &reads), true, 30, 3);
-    track->start(2, 1);
+    track->start({2, 1});
     std::string error;
     ASSERT_TRUE(track->advance(0, &error)) << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

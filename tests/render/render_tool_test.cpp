@@ -110,6 +110,14 @@ const uint8_t* pixel(const Picture& p, int x, int yFromTop) {
     return ::testing::AssertionSuccess();
 }
 
+// Makes test media with the ffmpeg program, from FFmpeg's own generators.
+::testing::AssertionResult ffmpeg(const std::string& arguments) {
+    const std::string command =
+        "cd '" + folder().string() + "' && ffmpeg -nostdin -v error -y " + arguments;
+    if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << command;
+}
+
 struct ToolRun {
     int code = -1;
     std::string output;
@@ -230,6 +238,141 @@ TEST_F(RenderTool, FirstFrameAndFirstAfterEveryLoopWrapShowTheWindowFilled) {
     }
 }
 
+// A point of the output, from its top left, and the colour it must have.
+struct Probe {
+    int x, y;
+    uint8_t rgb[3];
+};
+
+void expectProbes(const Picture& picture, int x0, const std::vector<Probe>& probes, int tol) {
+    for (const Probe& p : probes) {
+        EXPECT_TRUE(near(pixel(picture, x0 + p.x, p.y), p.rgb, 255, tol))
+            << "at " << p.x << "," << p.y;
+    }
+}
+
+TEST_F(RenderTool, LayersAreFittedKeepingTheirShape) {
+    // A 4:3 video, a green square centred on red, under the 16:9 clip: the output takes the
+    // clip's size, and the middle pane of the side-by-side picture shows the layers below as
+    // the module saw them.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i 'color=red:s=240x180:d=0.2,drawbox=x=75:y=45:w=90:h=90:"
+                       "color=lime:t=fill' -c:v libx264 -qp 0 -pix_fmt yuv444p square.mp4"));
+    struct Case {
+        const char* fit;
+        const char* says;
+        std::vector<Probe> probes; // 320x180, the square's centre at 160,90
+    };
+    const Case cases[] = {
+        // Scaled to 320x240 and cropped: a square of 120.
+        {"fill",
+         "cropped to 320x180",
+         {{106, 90, {0, 255, 0}},
+          {214, 90, {0, 255, 0}},
+          {160, 36, {0, 255, 0}},
+          {94, 90, {255, 0, 0}},
+          {226, 90, {255, 0, 0}},
+          {160, 24, {255, 0, 0}}}},
+        // Scaled to 240x180 between opaque black bars: a square of 90.
+        {"fit",
+         "between bars",
+         {{120, 90, {0, 255, 0}},
+          {160, 50, {0, 255, 0}},
+          {110, 90, {255, 0, 0}},
+          {160, 40, {255, 0, 0}},
+          {10, 90, {0, 0, 0}},
+          {310, 90, {0, 0, 0}}}},
+        // The square becomes 120x90.
+        {"stretch",
+         "scaled to 320x180",
+         {{106, 90, {0, 255, 0}},
+          {160, 50, {0, 255, 0}},
+          {94, 90, {255, 0, 0}},
+          {160, 40, {255, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fit);
+        const std::string name = std::string("fit-") + c.fit + ".png";
+        const ToolRun run =
+            render("--below square.mp4 --clip hole.png --side-by-side --below-fit " +
+                   std::string(c.fit) + " -o " + name);
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        const Decoded d = decode(at(name));
+        ASSERT_EQ(d.width, 3 * kW);
+        ASSERT_EQ(d.height, kH);
+        expectProbes(d.last, kW, c.probes, 12);
+    }
+
+    // A clip of another shape lies whole between opaque black bars, which stay no window.
+    const ToolRun run = render("--below video.mp4 --clip hole.png --size 240x240 -o tall.png");
+    ASSERT_EQ(run.code, 0) << run.output;
+    const Decoded d = decode(at("tall.png"));
+    ASSERT_EQ(d.width, 240);
+    expectProbes(d.last, 0, {{120, 10, {0, 0, 0}}, {120, 230, {0, 0, 0}}}, 2);
+    EXPECT_TRUE(near(pixel(d.last, 120, 120), kVideo, 255, 12)) << "in the window";
+}
+
+// Pixels of the columns x0 … x0 + width - 1, below the pane's label, whose green stands far
+// above or below both the rows above and below it: the teeth of a comb.
+int combedPixels(const Picture& p, int x0, int width) {
+    int teeth = 0;
+    for (int y = 30; y + 1 < p.height; ++y) {
+        for (int x = x0; x < x0 + width; ++x) {
+            const int up = pixel(p, x, y - 1)[1], here = pixel(p, x, y)[1],
+                      down = pixel(p, x, y + 1)[1];
+            teeth +=
+                (here - up > 100 && here - down > 100) || (up - here > 100 && down - here > 100);
+        }
+    }
+    return teeth;
+}
+
+TEST_F(RenderTool, RotationAndInterlacingAreUndoneAsPlayersDo) {
+    // Stored 320x240, red left and blue right, flagged as turned: shown upright it stands
+    // 240x320, blue on top, as FFmpeg's players show it.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i 'color=red:s=320x240:d=0.2,drawbox=x=160:y=0:w=160:h=240:"
+                       "color=blue:t=fill' -c:v libx264 -qp 0 -pix_fmt yuv444p halves.mp4"));
+    ASSERT_TRUE(ffmpeg("-i halves.mp4 -c copy -metadata:s:v:0 rotate=90 turned.mp4"));
+    // A white bar moving fast over black, each frame woven from two moments as interlaced
+    // video is: the bar's edges comb.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i 'color=white:s=40x180[b];color=black:s=320x180:r=50:d=0.4[a];"
+                       "[a][b]overlay=x=20+t*400:y=0:shortest=1,tinterlace=mode=interleave_top,"
+                       "format=yuv420p' -c:v libx264 -qp 0 -flags +ildct+ilme combed.mp4"));
+    ASSERT_TRUE(ffmpeg("-i combed.mp4 -frames:v 1 woven.png"));
+    struct Case {
+        const char* arguments;
+        const char* says;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"--below turned.mp4 --below-fit fit",
+         "turned 270",
+         {{160, 30, {0, 0, 255}}, {160, 150, {255, 0, 0}}, {20, 90, {0, 0, 0}}}},
+        {"--below turned.mp4 --no-autorotate",
+         "left as stored",
+         {{80, 90, {255, 0, 0}}, {240, 90, {0, 0, 255}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run =
+            render(std::string(c.arguments) + " --clip hole.png --side-by-side -o layers.png");
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        const Decoded d = decode(at("layers.png"));
+        ASSERT_EQ(d.width, 3 * kW);
+        expectProbes(d.last, kW, c.probes, 16);
+    }
+
+    const ToolRun run = render("--below combed.mp4 --clip hole.png --side-by-side -o combed.png");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("deinterlaced (bwdif)"), std::string::npos) << run.output;
+    const Decoded woven = decode(at("woven.png"));
+    const Decoded d = decode(at("combed.png"));
+    ASSERT_EQ(d.width, 3 * kW);
+    EXPECT_GT(combedPixels(woven.last, 0, kW), 1000) << "the test video does not comb";
+    EXPECT_LT(combedPixels(d.last, kW, kW), 20);
+}
+
 TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
     {
         std::ofstream(at("text.mp4")) << "not a video";
@@ -251,7 +394,6 @@ TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
         {"--below video.mp4 --clip empty.png -o x.mp4", 3, "empty.png"},
         {"--below noframes.mp4 --clip hole.png -o x.mp4", 3, "no picture"},
         {"--below video.mp4 --clip hole.png -o x.mp4 --size 0x5", 4, "bad size"},
-        {"--below video.mp4 --clip hole.png -o x.mp4 --size 321x180", 4, "even"},
         {"--below video.mp4 --clip hole.png -o x.mp4 --set 'Show Number=on'", 5,
          "\"Show Numbers\""},
         {"--below video.mp4 --clip hole.png -o x.mp4 --set Fit=Contian", 5, "\"Contain\""},

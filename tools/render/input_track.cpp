@@ -21,8 +21,8 @@ InputTrack::~InputTrack() {
     if (thread_.joinable()) thread_.join();
 }
 
-void InputTrack::start(int width, int height) {
-    source_->setOutputSize(width, height);
+void InputTrack::start(const Conditioning& conditioning) {
+    source_->condition(conditioning);
     thread_ = std::thread([this] { run(); });
 }
 

@@ -27,8 +27,8 @@ public:
     InputTrack& operator=(const InputTrack&) = delete;
 
     const SourceInfo& info() const { return source_->info(); }
-    // Sets the picture size and starts decoding.
-    void start(int width, int height);
+    // Sets how pictures are delivered and starts decoding.
+    void start(const Conditioning& conditioning);
 
     // Makes picture() the one shown at t seconds after the output's start: the latest whose
     // time is not after t; after the end the last one holds, or the source starts over when

@@ -398,6 +398,11 @@ bool outputKindFor(const std::string& path, OutputKind* kind, std::string* error
     return true;
 }
 
+bool carriesDeepColour(OutputKind kind) {
+    return kind == OutputKind::Still || kind == OutputKind::Sequence ||
+           kind == OutputKind::ProRes4444;
+}
+
 std::unique_ptr<MediaWriter> MediaWriter::create(const std::string& path, OutputKind kind,
                                                  int width, int height, double fps,
                                                  std::string* error) {

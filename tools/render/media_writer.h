@@ -20,6 +20,9 @@ enum class OutputKind {
 // The kind a file name asks for; false with error filled for an unknown extension.
 bool outputKindFor(const std::string& path, OutputKind* kind, std::string* error);
 
+// PNG (16 bits a channel) and ProRes 4444 (12 bits) keep more than 8 bits a channel.
+bool carriesDeepColour(OutputKind kind);
+
 // Thread-safety: none; all calls on one thread (the encoding thread).
 class MediaWriter {
 public:

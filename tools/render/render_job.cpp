@@ -56,7 +56,7 @@ std::unique_ptr<PictureSource> openInput(const std::string& path, DemoSource::La
                                             o.fps > 0 ? o.fps : kDefaultFps);
     }
     return MediaReader::open(
-        path, [&console](const std::string& line) { console.warning(line); }, error);
+        path, [&console](const std::string& line) { console.warning(line); }, error, o.autorotate);
 }
 
 // The rate of the frame clip, else of the video below, else the default; stills have none.
@@ -105,7 +105,10 @@ private:
     bool resolveSettings();
     bool openInputs();
     bool chooseOutputSize();
+    void noteConditioning(const char* option, const std::string& path, const SourceInfo& info,
+                          LayerFit fit);
     bool startInstance();
+    bool chooseOutputs();
     bool createOutputs();
     bool renderFrames();
     bool preRoll(double t, std::vector<uint8_t>* settledOutput);
@@ -177,7 +180,8 @@ bool Job::chooseOutputSize() {
     width_ = o_.width;
     height_ = o_.height;
     if (width_ == 0) {
-        const SourceInfo& from = belowInfo_.width > 0 ? belowInfo_ : clipInfo_;
+        // The frame clip is made for its composition; the demo's clip takes any size.
+        const SourceInfo& from = !o_.clip.empty() ? clipInfo_ : belowInfo_;
         width_ = from.width > 0 ? from.width : 1280;
         height_ = from.height > 0 ? from.height : 720;
         const int longest = std::max(width_, height_);
@@ -191,24 +195,38 @@ bool Job::chooseOutputSize() {
             height_ = h;
         }
     }
-    for (const SourceInfo* input : {&belowInfo_, &clipInfo_}) {
-        if (input->width > 0 && (input->width != width_ || input->height != height_)) {
-            console_.note(input->description + " is scaled to " + sizeText(width_, height_));
-        }
-    }
-    for (const std::string& output : o_.outputs) {
+    for (const std::string& output : outputPaths_) {
         OutputKind kind;
         outputKindFor(output, &kind, nullptr);
-        const int w = o_.sideBySide ? 3 * width_ : width_;
-        if (kind == OutputKind::H264 && (w % 2 != 0 || height_ % 2 != 0)) {
+        if (kind != OutputKind::H264 || (width_ % 2 == 0 && height_ % 2 == 0)) continue;
+        if (width_ < 2 || height_ < 2) {
             return fail(kExitSize, output +
-                                       ": H.264 needs an even width and height, and the "
-                                       "output is " +
-                                       sizeText(w, height_) + "; choose one with --size"),
-                   false;
+                                       ": H.264 needs at least 2x2 pixels, and the output is " +
+                                       sizeText(width_, height_));
         }
+        const int w = width_ & ~1, h = height_ & ~1;
+        console_.note(output + ": H.264 needs an even width and height, so the output is " +
+                      sizeText(w, h) + ", not " + sizeText(width_, height_));
+        width_ = w;
+        height_ = h;
     }
     return true;
+}
+
+// What the input's pictures go through, told once: rotation, deinterlacing, pixel aspect and
+// how they are fitted to the output.
+void Job::noteConditioning(const char* option, const std::string& path, const SourceInfo& info,
+                           LayerFit fit) {
+    const std::string name = option + (path.empty() ? std::string(" (demo)") : " " + path);
+    for (const std::string& line : info.notes)
+        console_.note(name + ": " + line);
+    if (info.width <= 0) return;
+    const LayerPlacement place = placeLayer(info.width, info.height, width_, height_, fit);
+    const std::string how = describePlacement(info.width, info.height, place, width_, height_);
+    if (how.empty()) return;
+    const char* fitName = fit == LayerFit::Fill ? "fill" : fit == LayerFit::Fit ? "fit" : "stretch";
+    console_.note(name + ": " + sizeText(info.width, info.height) + " " + how + " (" + fitName +
+                  ")");
 }
 
 bool Job::startInstance() {
@@ -228,7 +246,7 @@ bool Job::startInstance() {
     return true;
 }
 
-bool Job::createOutputs() {
+bool Job::chooseOutputs() {
     outputPaths_ = o_.outputs;
     if (outputPaths_.empty()) {
         std::error_code ec;
@@ -240,6 +258,10 @@ bool Job::createOutputs() {
         outputPaths_ = {std::string(kDemoFolder) + "/demo.mp4",
                         std::string(kDemoFolder) + "/demo.png"};
     }
+    return true;
+}
+
+bool Job::createOutputs() {
     std::vector<std::unique_ptr<MediaWriter>> writers;
     const int w = o_.sideBySide ? 3 * width_ : width_;
     for (const std::string& path : outputPaths_) {
@@ -272,8 +294,15 @@ bool Job::renderFrames() {
     };
     below_ = std::make_unique<InputTrack>(std::move(belowSource_), o_.loop, fps_);
     clip_ = std::make_unique<InputTrack>(std::move(clipSource_), o_.loop, fps_);
-    below_->start(width_, height_);
-    clip_->start(width_, height_);
+    Conditioning below{width_, height_, o_.belowFit};
+    below.fallbackFps = fps_;
+    // The clip is fitted whole: its bars are opaque, and white where black marks windows.
+    Conditioning clip = below;
+    clip.fit = LayerFit::Fit;
+    const int windowFrom = module_->paramIndex("Window From");
+    clip.whiteBars = windowFrom >= 0 && std::lround(instance_->param(windowFrom)) == 1;
+    below_->start(below);
+    clip_->start(clip);
 
     std::string error;
     if (!belowTexture_.create(nullptr, width_, height_, &error) ||
@@ -411,12 +440,14 @@ int Job::run() {
         if (o_.listParams) std::fputs(qxhost::paramTableReport(module_->params()).c_str(), stdout);
         return kExitOk;
     }
-    ok = ok && resolveSettings() && openInputs();
+    ok = ok && resolveSettings() && chooseOutputs() && openInputs();
     if (ok) fps_ = outputFps(o_, belowInfo_, clipInfo_);
     ok = ok && chooseOutputSize() && startInstance() && createOutputs();
     if (ok) {
         console_.note("below: " + belowInfo_.description);
         console_.note("clip:  " + clipInfo_.description);
+        noteConditioning("--below", o_.below, belowInfo_, o_.belowFit);
+        noteConditioning("--clip", o_.clip, clipInfo_, LayerFit::Fit);
         ok = renderFrames();
     }
     console_.endProgress();
