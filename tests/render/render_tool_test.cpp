@@ -123,9 +123,9 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun render(const std::string& arguments) {
-    const std::string command =
-        "cd '" + folder().string() + "' && '" PANEFILL_RENDER_PATH "' " + arguments + " 2>&1";
+// A shell command in the test folder, with what it writes to stdout and stderr.
+ToolRun runInFolder(const std::string& commandLine) {
+    const std::string command = "cd '" + folder().string() + "' && " + commandLine + " 2>&1";
     ToolRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -135,6 +135,40 @@ ToolRun render(const std::string& arguments) {
     const int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+ToolRun render(const std::string& arguments) {
+    return runInFolder("'" PANEFILL_RENDER_PATH "' " + arguments);
+}
+
+// The sound stream of a file: its codec as ffprobe names it (empty when there is none) and its
+// length in seconds as decoded, encoders' padding left out.
+struct Sound {
+    std::string codec;
+    double end = 0;
+};
+
+Sound soundOf(const std::string& name) {
+    Sound sound;
+    const ToolRun probe = runInFolder("ffprobe -v error -select_streams a -show_entries "
+                                      "stream=codec_name -of csv=p=0 " +
+                                      name);
+    sound.codec = probe.output.substr(0, probe.output.find_first_of(",\n"));
+    const ToolRun samples = runInFolder("ffmpeg -nostdin -v error -i " + name +
+                                        " -map 0:a -ac 1 -ar 48000 -f s16le - | wc -c");
+    sound.end = std::strtod(samples.output.c_str(), nullptr) / 2 / 48000;
+    return sound;
+}
+
+// The loudest sample between two times of a file's sound, in dB below full scale; silence in
+// 16 bits is -91.
+double loudestDb(const std::string& name, double from, double to) {
+    const ToolRun run = runInFolder(
+        "ffmpeg -nostdin -v info -i " + name + " -map 0:a -af atrim=" + std::to_string(from) + ":" +
+        std::to_string(to) + ",volumedetect -f null - 2>&1 | grep max_volume");
+    const size_t at = run.output.find("max_volume:");
+    if (at == std::string::npos) return 1e9;
+    return std::strtod(run.output.c_str() + at + 11, nullptr);
 }
 
 // Files in the test folder whose names start with prefix.
@@ -373,6 +407,138 @@ TEST_F(RenderTool, RotationAndInterlacingAreUndoneAsPlayersDo) {
     EXPECT_LT(combedPixels(d.last, kW, kW), 20);
 }
 
+TEST_F(RenderTool, SoundIsKeptInEveryVideoAndFollowsTheOutputsLength) {
+    // Two seconds of pictures with a tone, and one second of each.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=30:d=2 -f lavfi -i sine=f=440:d=2 "
+                       "-c:v libx264 -pix_fmt yuv420p -c:a aac toned.mp4"));
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=30:d=1 -f lavfi -i sine=f=660:d=1 "
+                       "-c:v libx264 -pix_fmt yuv420p -c:a aac beep.mp4"));
+    const ToolRun all =
+        render("--below toned.mp4 --clip hole.png -o s.mp4 -o s.mov -o s.webm -o s.png");
+    ASSERT_EQ(all.code, 0) << all.output;
+    EXPECT_NE(all.output.find("s.png carries no sound"), std::string::npos) << all.output;
+    struct Case {
+        const char* file;
+        const char* codec;
+    };
+    for (const Case& c :
+         {Case{"s.mp4", "aac"}, Case{"s.mov", "pcm_s16le"}, Case{"s.webm", "opus"}}) {
+        SCOPED_TRACE(c.file);
+        const Sound sound = soundOf(c.file);
+        EXPECT_EQ(sound.codec, c.codec);
+        // Within an encoder frame of the pictures' two seconds.
+        EXPECT_NEAR(sound.end, 2.0, 0.03);
+        EXPECT_GT(loudestDb(c.file, 0.2, 1.8), -20);
+    }
+
+    // The one-second tone under the two-second clip: padded with silence, or repeated with
+    // the pictures when looping; cut to the clip's second.
+    struct Length {
+        std::string arguments;
+        const char* file;
+        double end;
+        bool soundInSecondHalf;
+    };
+    const Length lengths[] = {
+        {"--below beep.mp4 --clip video.mp4 --set 'Window From=Black'", "p.mov", 2.0, false},
+        {"--below beep.mp4 --clip video.mp4 --set 'Window From=Black' --loop", "q.mov", 2.0, true},
+        {"--below toned.mp4 --clip hole.webm --frames 15", "r.mov", 0.5, true},
+    };
+    for (const Length& c : lengths) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = render(c.arguments + " -o " + c.file);
+        ASSERT_EQ(run.code, 0) << run.output;
+        const Sound sound = soundOf(c.file);
+        EXPECT_NEAR(sound.end, c.end, 0.03);
+        const double loudest = loudestDb(c.file, c.end * 0.6, c.end * 0.9);
+        if (c.soundInSecondHalf) {
+            EXPECT_GT(loudest, -20);
+        } else {
+            EXPECT_LT(loudest, -80);
+        }
+    }
+
+    // Whose sound, by choice.
+    const ToolRun fromClip = render("--below toned.mp4 --clip hole.webm --audio clip -o c.mp4");
+    ASSERT_EQ(fromClip.code, 0) << fromClip.output;
+    EXPECT_NE(fromClip.output.find("has no sound"), std::string::npos) << fromClip.output;
+    EXPECT_EQ(soundOf("c.mp4").codec, "");
+    ASSERT_EQ(render("--below hole.webm --clip toned.mp4 -o d.mp4 --set 'Window From=Black'").code,
+              0);
+    EXPECT_EQ(soundOf("d.mp4").codec, "aac") << "the clip's sound when the video below has none";
+    ASSERT_EQ(render("--below toned.mp4 --clip hole.png --audio none -o e.mp4").code, 0);
+    EXPECT_EQ(soundOf("e.mp4").codec, "");
+}
+
+TEST_F(RenderTool, StillAtATimeRendersOnlyUpToIt) {
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=30:d=2 -c:v libx264 -pix_fmt yuv420p "
+                       "moving.mp4"));
+    const ToolRun still = render("--below moving.mp4 --clip hole.png -o at.png --at 0.5");
+    ASSERT_EQ(still.code, 0) << still.output;
+    EXPECT_NE(still.output.find("16 frames of"), std::string::npos) << still.output;
+    ASSERT_EQ(render("--below moving.mp4 --clip hole.png -o at_%02d.png --frames 17").code, 0);
+    const Decoded taken = decode(at("at.png")), frame16 = decode(at("at_16.png")),
+                  frame17 = decode(at("at_17.png"));
+    EXPECT_EQ(taken.last.rgba, frame16.last.rgba) << "the frame shown at 0.5 s, the 16th";
+    EXPECT_NE(taken.last.rgba, frame17.last.rgba);
+}
+
+TEST_F(RenderTool, SizesRatesAndLengthsAreTold) {
+    // Ten pictures of a sequence with no rate of their own, over the 30 fps video.
+    for (int i = 1; i <= 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "seq_%03d.png", i);
+        fs::copy_file(at("hole.png"), at(name), fs::copy_options::overwrite_existing);
+    }
+    // A file cut in half that still states its full two seconds.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=30:d=2 -c:v libx264 -pix_fmt yuv420p "
+                       "whole.mkv"));
+    {
+        std::vector<char> head(fs::file_size(at("whole.mkv")) / 2);
+        std::ifstream(at("whole.mkv"), std::ios::binary).read(head.data(), head.size());
+        std::ofstream(at("halved.mkv"), std::ios::binary).write(head.data(), head.size());
+    }
+    struct Case {
+        const char* arguments;
+        std::vector<const char*> says;
+        const char* output;
+        int width, height, frames;
+    };
+    const Case cases[] = {
+        {"--below video.mp4 --clip seq_%03d.png -o t.mp4",
+         {"60 frames of 320x180 at 30 fps", "wrote t.mp4 (60 frames)"},
+         "t.mp4",
+         kW,
+         kH,
+         60},
+        {"--below video.mp4 --clip hole.png --size 321x181 -o u.mp4 -o u_%02d.png --frames 3",
+         {"even width and height, so the output is 320x180", "wrote u_%02d.png (3 frames)"},
+         "u.mp4",
+         320,
+         180,
+         3},
+        {"--below halved.mkv --clip hole.png -o v.mp4",
+         {"of the 2.00 s its file states", "shorter"},
+         "v.mp4",
+         kW,
+         kH,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = render(c.arguments);
+        ASSERT_EQ(run.code, 0) << run.output;
+        for (const char* piece : c.says)
+            EXPECT_NE(run.output.find(piece), std::string::npos) << piece << "\n" << run.output;
+        const Decoded d = decode(at(c.output));
+        EXPECT_EQ(d.width, c.width);
+        EXPECT_EQ(d.height, c.height);
+        if (c.frames > 0) {
+            EXPECT_EQ(d.frames, c.frames);
+        }
+    }
+}
+
 TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
     {
         std::ofstream(at("text.mp4")) << "not a video";
@@ -381,6 +547,7 @@ TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
         std::ifstream(at("hole.mov"), std::ios::binary).read(head.data(), head.size());
         std::ofstream(at("cut.mov"), std::ios::binary).write(head.data(), head.size());
         std::ofstream(at("empty.png"), std::ios::binary);
+        fs::create_directories(at("folder.png"));
     }
     struct Case {
         std::string arguments;
@@ -402,6 +569,15 @@ TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {
         {"'" + at("hole.png") + "' --below video.mp4 --clip hole.png -o x.mp4", 6, "hole.png"},
         {"--below video.mp4 --clip hole.png -o no/such/folder/x.mp4", 7, "no/such/folder"},
         {"--below video.mp4 --clip hole.png -o x.avi", 2, ".avi"},
+        // Outputs are proven writable before any input is read.
+        {"--below missing.mp4 --clip hole.png -o x.mp4 -o folder.png", 7, "folder.png"},
+        {"--below video.mp4 --clip hole.png -o x.png -o no/such/folder/y.png", 7, "no/such"},
+        {"--below video.mp4 --clip hole.png -o x.png -o x.mp4 --depth 16", 2, "8 bits"},
+        {"--below video.mp4 --clip hole.png -o x.png --depth 16 --side-by-side", 2, "8 bits"},
+        {"--below video.mp4 --clip hole.png -o x.png --depth 10", 2, "depth"},
+        {"--below video.mp4 --clip hole.png -o x.png --at -1", 2, "at"},
+        {"--below video.mp4 --clip hole.png -o x.png --below-fit crop", 2, "crop"},
+        {"--below video.mp4 --clip hole.png -o x.mp4 --audio left", 2, "left"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -178,6 +178,8 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, WarningS
     if (audio >= 0) {
         const AVCodecParameters& sound = *reader->format_->streams[audio]->codecpar;
         info.audioDecodable = avcodec_find_decoder(sound.codec_id) != nullptr;
+        info.audioRate = sound.sample_rate;
+        info.audioChannels = sound.ch_layout.nb_channels;
         info.audio = std::string(avcodec_get_name(sound.codec_id)) + ", " +
                      std::to_string(sound.sample_rate) + " Hz, " +
                      std::to_string(sound.ch_layout.nb_channels) + " channel" +

@@ -21,6 +21,8 @@ struct SourceInfo {
     std::vector<std::string> notes; // for people: what is done to the pictures beyond scaling
     std::string audio; // the sound that comes with the pictures, for people; empty: none
     bool audioDecodable = false;
+    int audioRate = 0;
+    int audioChannels = 0;
 };
 
 // How pictures are delivered: at the output's size, the source fitted into it.

@@ -109,9 +109,12 @@ private:
                           LayerFit fit);
     bool startInstance();
     bool chooseOutputs();
+    AudioSource chooseSound();
     bool createOutputs();
     bool renderFrames();
     bool preRoll(double t, std::vector<uint8_t>* settledOutput);
+    void noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
+                        const InputTrack& track);
 
     const RenderOptions& o_;
     Console& console_;
@@ -258,18 +261,54 @@ bool Job::chooseOutputs() {
         outputPaths_ = {std::string(kDemoFolder) + "/demo.mp4",
                         std::string(kDemoFolder) + "/demo.png"};
     }
+    for (const std::string& path : outputPaths_) {
+        std::string error;
+        if (!proveWritable(path, &error)) return fail(kExitOutput, error);
+    }
     return true;
+}
+
+// The sound the videos carry: as --audio says, else the video below's, else the clip's.
+AudioSource Job::chooseSound() {
+    const bool fromClip = o_.audio == "clip" || (o_.audio.empty() && belowInfo_.audio.empty());
+    if (o_.audio == "none") return {};
+    const SourceInfo& info = fromClip ? clipInfo_ : belowInfo_;
+    const std::string& path = fromClip ? o_.clip : o_.below;
+    const char* option = fromClip ? "--clip" : "--below";
+    if (info.audio.empty()) {
+        if (!o_.audio.empty()) console_.note(std::string(option) + " " + path + " has no sound");
+        return {};
+    }
+    if (!info.audioDecodable) {
+        console_.warning(std::string(option) + " " + path + ": its sound (" + info.audio +
+                         ") cannot be decoded; the outputs are written without sound");
+        return {};
+    }
+    console_.note(std::string("sound: ") + option + " " + path + ", " + info.audio);
+    AudioSource sound;
+    sound.path = path;
+    sound.rate = info.audioRate;
+    sound.channels = info.audioChannels;
+    sound.passSeconds = info.duration;
+    sound.loop = o_.loop;
+    return sound;
 }
 
 bool Job::createOutputs() {
     std::vector<std::unique_ptr<MediaWriter>> writers;
     const int w = o_.sideBySide ? 3 * width_ : width_;
+    const AudioSource sound = chooseSound();
+    const int stillFrame = o_.at >= 0 ? static_cast<int>(std::floor(o_.at * fps_ + 1e-6)) : -1;
     for (const std::string& path : outputPaths_) {
         OutputKind kind;
         std::string error;
         if (!outputKindFor(path, &kind, &error)) return fail(kExitUsage, error);
         stillOutputsOnly_ = stillOutputsOnly_ && kind == OutputKind::Still;
-        auto writer = MediaWriter::create(path, kind, w, height_, fps_, &error);
+        if (!sound.path.empty() && !carriesSound(kind)) {
+            console_.note(path + " carries no sound; " + sound.path + "'s is left out of it");
+        }
+        auto writer = MediaWriter::create(path, kind, w, height_, fps_, &error,
+                                          carriesSound(kind) ? sound : AudioSource{}, stillFrame);
         if (!writer) return fail(kExitOutput, error);
         writers.push_back(std::move(writer));
     }
@@ -326,9 +365,14 @@ bool Job::renderFrames() {
         }
         timing_.waitInput += since(start);
         const bool stills = below_->still() && clip_->still();
-        const int limit = o_.frames > 0 ? o_.frames
-                          : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
-                                        : 0;
+        int limit = o_.frames > 0 ? o_.frames
+                    : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
+                                  : 0;
+        // A still at --at needs nothing after its frame.
+        if (stillOutputsOnly_ && o_.at >= 0) {
+            const int atLimit = static_cast<int>(std::floor(o_.at * fps_ + 1e-6)) + 1;
+            limit = limit > 0 ? std::min(limit, atLimit) : atLimit;
+        }
         if (limit > 0 && frame >= limit) break;
         if (!stills && below_->ended() && clip_->ended()) {
             const double length = std::max(below_->still() ? 0 : below_->length(),
@@ -422,6 +466,21 @@ bool Job::preRoll(double t, std::vector<uint8_t>* settledOutput) {
     return true;
 }
 
+// An input that ends well before the length its file states has been cut short, and the output
+// with it.
+void Job::noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
+                         const InputTrack& track) {
+    if (info.still || info.duration <= 0 || !track.ended() || track.still()) return;
+    const double missing = info.duration - track.length();
+    if (missing <= 1.5 / fps_) return;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s %s ended after %.2f s of the %.2f s its file states: the output is %.2f s "
+                  "shorter than that",
+                  option, path.c_str(), track.length(), info.duration, missing);
+    console_.warning(line);
+}
+
 int Job::run() {
     const auto start = std::chrono::steady_clock::now();
     bool ok = loadModule();
@@ -479,8 +538,12 @@ int Job::run() {
                   timing_.preRoll, timing_.preRollFrames, timing_.upload, timing_.process,
                   timing_.readBack, timing_.waitInput, timing_.waitOutput);
     console_.note(line);
-    for (const std::string& path : outputPaths_) {
-        console_.note("wrote " + path);
+    noteShortInput("--below", o_.below, belowInfo_, *below_);
+    noteShortInput("--clip", o_.clip, clipInfo_, *clip_);
+    for (size_t i = 0; i < outputPaths_.size(); ++i) {
+        const int frames = outputs_->frames(i);
+        console_.note("wrote " + outputPaths_[i] + " (" + std::to_string(frames) +
+                      (frames == 1 ? " frame)" : " frames)"));
     }
     return kExitOk;
 }
