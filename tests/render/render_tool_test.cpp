@@ -12,6 +12,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -537,6 +538,65 @@ TEST_F(RenderTool, SizesRatesAndLengthsAreTold) {
             EXPECT_EQ(d.frames, c.frames);
         }
     }
+}
+
+TEST_F(RenderTool, ColourLevelsAndDepthSurviveTheModule) {
+    // Grey levels 16, 128 and 235 in thirds, stored in limited and in full range, under a clip
+    // that is clear everywhere: with "Outside" at "Video Below", the result is the video.
+    Picture clear;
+    clear.resize(kW, kH);
+    make("clear.png", qxrender::OutputKind::Still, clear, 1);
+    const std::string levels = "-f lavfi -i 'nullsrc=s=320x180:d=0.2,format=yuv444p,"
+                               "geq=lum=if(lt(X\\,100)\\,16\\,if(lt(X\\,200)\\,128\\,"
+                               "235)):cb=128:cr=128' -c:v libx264 -qp 0 -pix_fmt yuv444p ";
+    ASSERT_TRUE(ffmpeg(levels + "limited.mp4"));
+    ASSERT_TRUE(ffmpeg(levels + "-color_range pc full.mp4"));
+    struct Case {
+        const char* video;
+        uint8_t grey[3]; // at x 50, 150, 250
+    };
+    // Limited range spreads 16–235 over 0–255: 128 is 130.4.
+    for (const Case& c : {Case{"limited.mp4", {0, 130, 255}}, Case{"full.mp4", {16, 128, 235}}}) {
+        SCOPED_TRACE(c.video);
+        const ToolRun run = render("--below " + std::string(c.video) +
+                                   " --clip clear.png --set 'Outside=Video Below' -o grey.png");
+        ASSERT_EQ(run.code, 0) << run.output;
+        const Decoded d = decode(at("grey.png"));
+        for (int i = 0; i < 3; ++i) {
+            const uint8_t want[3] = {c.grey[i], c.grey[i], c.grey[i]};
+            EXPECT_TRUE(near(pixel(d.last, 50 + 100 * i, 90), want, 255, 1)) << "third " << i;
+        }
+    }
+
+    // A 10-bit ramp as an opaque clip: every level it holds stays apart in 16-bit PNG and
+    // 12-bit ProRes, and only 8-bit's 256 are left when asked for 8 bits.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i 'nullsrc=s=1024x16:d=0.2,format=gray10le,geq=lum=X' "
+                       "-c:v ffv1 ramp.mkv"));
+    const ToolRun run = render("--below video.mp4 --clip ramp.mkv -o ramp16.png -o ramp.mov");
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("rendered at 16"), std::string::npos) << run.output;
+    ASSERT_EQ(render("--below video.mp4 --clip ramp.mkv -o ramp8.png --depth 8").code, 0);
+    auto levelsIn = [](const std::string& name) {
+        std::string error;
+        auto reader = qxrender::MediaReader::open(at(name), {}, &error);
+        EXPECT_TRUE(reader) << error;
+        if (!reader) return size_t{0};
+        qxrender::Conditioning deep;
+        deep.deep = true;
+        reader->condition(deep);
+        Picture p;
+        double seconds = 0;
+        EXPECT_EQ(reader->read(&p, &seconds, &error), qxrender::PictureSource::Read::Picture);
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(p.row(8));
+        std::set<uint16_t> reds;
+        for (int x = 0; x < p.width; ++x)
+            reds.insert(row[4 * x]);
+        return reds.size();
+    };
+    // Limited range: the levels 64 … 940, and the ends held at black and white.
+    EXPECT_GE(levelsIn("ramp16.png"), 877u);
+    EXPECT_GE(levelsIn("ramp.mov"), 877u);
+    EXPECT_LE(levelsIn("ramp8.png"), 256u);
 }
 
 TEST_F(RenderTool, FailuresSayWhatWentWrongAndLeaveNoFile) {

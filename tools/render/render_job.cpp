@@ -10,6 +10,7 @@
 #include "module_report.h"
 #include "output_stage.h"
 #include "param_assignment.h"
+#include "picture_gl.h"
 #include "side_by_side.h"
 
 #include <algorithm>
@@ -107,12 +108,13 @@ private:
     bool chooseOutputSize();
     void noteConditioning(const char* option, const std::string& path, const SourceInfo& info,
                           LayerFit fit);
+    void chooseDepth();
     bool startInstance();
     bool chooseOutputs();
     AudioSource chooseSound();
     bool createOutputs();
     bool renderFrames();
-    bool preRoll(double t, std::vector<uint8_t>* settledOutput);
+    bool preRoll(double t, Picture* settledOutput);
     void noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
                         const InputTrack& track);
 
@@ -132,7 +134,8 @@ private:
     std::unique_ptr<qxhost::Instance> instance_;
     std::unique_ptr<OutputStage> outputs_;
     std::unique_ptr<LabelPainter> labels_;
-    qxhost::InputTexture belowTexture_, clipTexture_;
+    PictureTexture belowTexture_, clipTexture_;
+    bool deep_ = false; // 16 bits a channel through the module
     Picture sideBySide_;
     std::vector<std::string> outputPaths_;
     bool stillOutputsOnly_ = true;
@@ -232,9 +235,31 @@ void Job::noteConditioning(const char* option, const std::string& path, const So
                   ")");
 }
 
+// Sixteen bits a channel when asked, or when an input holds more than 8 and an output keeps
+// more; the side-by-side picture is made at 8.
+void Job::chooseDepth() {
+    if (o_.depth > 0) {
+        deep_ = o_.depth == 16;
+        return;
+    }
+    const int bits = std::max(belowInfo_.bits, clipInfo_.bits);
+    if (bits <= 8 || o_.sideBySide) return;
+    for (const std::string& path : outputPaths_) {
+        OutputKind kind;
+        if (outputKindFor(path, &kind, nullptr) && carriesDeepColour(kind)) deep_ = true;
+    }
+    if (deep_) {
+        console_.note("inputs of " + std::to_string(bits) +
+                      " bits a channel: rendered at 16 (--depth 8 for 8)");
+    }
+}
+
 bool Job::startInstance() {
     std::string error;
-    instance_ = qxhost::Instance::create(*module_, width_, height_, &error);
+    // Deep pictures are drawn into a float target, as hosts working beyond 8 bits do.
+    instance_ = qxhost::Instance::create(*module_, width_, height_, &error,
+                                         deep_ ? qxhost::OutputFormat::Rgba32F
+                                               : qxhost::OutputFormat::Rgba8);
     if (!instance_) return fail(kExitModule, o_.module + ": " + error);
     for (const std::string& set : sets_) {
         if (!instance_->assign(set, &error))
@@ -335,6 +360,7 @@ bool Job::renderFrames() {
     clip_ = std::make_unique<InputTrack>(std::move(clipSource_), o_.loop, fps_);
     Conditioning below{width_, height_, o_.belowFit};
     below.fallbackFps = fps_;
+    below.deep = deep_;
     // The clip is fitted whole: its bars are opaque, and white where black marks windows.
     Conditioning clip = below;
     clip.fit = LayerFit::Fit;
@@ -344,10 +370,6 @@ bool Job::renderFrames() {
     clip_->start(clip);
 
     std::string error;
-    if (!belowTexture_.create(nullptr, width_, height_, &error) ||
-        !clipTexture_.create(nullptr, width_, height_, &error)) {
-        return fail(kExitModule, error);
-    }
     uint64_t belowVersion = 0, clipVersion = 0;
     int clipPass = 0;
     const int total = expectedFrames(o_, belowInfo_, clipInfo_, fps_, stillOutputsOnly_);
@@ -382,35 +404,39 @@ bool Job::renderFrames() {
 
         start = Clock::now();
         if (below_->version() != belowVersion) {
-            belowTexture_.update(below_->picture().rgba.data());
+            if (!belowTexture_.upload(below_->picture(), &error)) {
+                ok = fail(kExitModule, error);
+                break;
+            }
             belowVersion = below_->version();
         }
         if (clip_->version() != clipVersion) {
-            clipTexture_.update(clip_->picture().rgba.data());
+            if (!clipTexture_.upload(clip_->picture(), &error)) {
+                ok = fail(kExitModule, error);
+                break;
+            }
             clipVersion = clip_->version();
         }
         timing_.upload += since(start);
         OutputFrame out = outputs_->spare();
-        out.result.width = width_;
-        out.result.height = height_;
         // The windows of the first frame, and of the first after the clip starts over, are in
         // place before it is written: the pre-roll's settled output is that frame.
         if (frame == 0 || clip_->pass() != clipPass) {
             clipPass = clip_->pass();
-            if (!preRoll(t, &out.result.rgba)) {
+            if (!preRoll(t, &out.result)) {
                 ok = false;
                 break;
             }
         } else {
             start = Clock::now();
             instance_->setTime(t);
-            if (!instance_->process({&belowTexture_, &clipTexture_}, &error)) {
+            if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
                 ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
                 break;
             }
             timing_.process += since(start);
             start = Clock::now();
-            instance_->target().readRgba8(&out.result.rgba);
+            readPicture(instance_->target(), deep_, &out.result);
             timing_.readBack += since(start);
         }
         if (o_.sideBySide) {
@@ -432,25 +458,25 @@ bool Job::renderFrames() {
 // and the clock held, the output changes when an analysis lands and then stays, or, when no
 // window is found, stays the same over three frames; two equal outputs after a change mean
 // the tracker has nothing left to smooth.
-bool Job::preRoll(double t, std::vector<uint8_t>* settledOutput) {
+bool Job::preRoll(double t, Picture* settledOutput) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    std::vector<uint8_t> previous;
-    std::vector<uint8_t>& current = *settledOutput;
+    Picture previous;
+    Picture& current = *settledOutput;
     bool settled = false;
     bool changed = false;
     int frames = 0;
     std::string error;
     while (!settled && frames < kMaxPreRollFrames) {
         instance_->setTime(t);
-        if (!instance_->process({&belowTexture_, &clipTexture_}, &error)) {
+        if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
             return fail(kExitModule, "before the first frame: " + error);
         }
         std::swap(previous, current);
-        instance_->target().readRgba8(&current);
+        readPicture(instance_->target(), deep_, &current);
         ++frames;
         if (frames > 1) {
-            const bool same = current == previous;
+            const bool same = current.rgba == previous.rgba;
             settled = same && (changed || frames >= kUnchangedFrames);
             changed = changed || !same;
         }
@@ -501,6 +527,7 @@ int Job::run() {
     }
     ok = ok && resolveSettings() && chooseOutputs() && openInputs();
     if (ok) fps_ = outputFps(o_, belowInfo_, clipInfo_);
+    if (ok) chooseDepth();
     ok = ok && chooseOutputSize() && startInstance() && createOutputs();
     if (ok) {
         console_.note("below: " + belowInfo_.description);
