@@ -368,6 +368,7 @@ TEST_F(RenderTool, RotationAndInterlacingAreUndoneAsPlayersDo) {
     ASSERT_TRUE(ffmpeg("-f lavfi -i 'color=red:s=320x240:d=0.2,drawbox=x=160:y=0:w=160:h=240:"
                        "color=blue:t=fill' -c:v libx264 -qp 0 -pix_fmt yuv444p halves.mp4"));
     ASSERT_TRUE(ffmpeg("-i halves.mp4 -c copy -metadata:s:v:0 rotate=90 turned.mp4"));
+    ASSERT_TRUE(ffmpeg("-i halves.mp4 -c copy -metadata:s:v:0 rotate=30 askew.mp4"));
     // A white bar moving fast over black, each frame woven from two moments as interlaced
     // video is: the bar's edges comb.
     ASSERT_TRUE(ffmpeg("-f lavfi -i 'color=white:s=40x180[b];color=black:s=320x180:r=50:d=0.4[a];"
@@ -383,6 +384,10 @@ TEST_F(RenderTool, RotationAndInterlacingAreUndoneAsPlayersDo) {
         {"--below turned.mp4 --below-fit fit",
          "turned 270",
          {{160, 30, {0, 0, 255}}, {160, 150, {255, 0, 0}}, {20, 90, {0, 0, 0}}}},
+        // A turn of 30° is taken as none, the nearest quarter turn.
+        {"--below askew.mp4",
+         "not a quarter turn",
+         {{80, 90, {255, 0, 0}}, {240, 90, {0, 0, 255}}}},
         {"--below turned.mp4 --no-autorotate",
          "left as stored",
          {{80, 90, {255, 0, 0}}, {240, 90, {0, 0, 255}}}},
