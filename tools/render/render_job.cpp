@@ -30,6 +30,7 @@ constexpr int kSettleFrames = 1;
 // The pre-roll gives up after this many frames: windows that still move with the inputs held
 // are the clip's own doing (a key threshold on noise, say), and the output goes on.
 constexpr int kMaxPreRollFrames = 24;
+// The analysis lands at most two frames after its picture, so three equal outputs have seen one.
 constexpr int kUnchangedFrames = 3;
 const char* const kDemoFolder = "panefill-render";
 // Inputs larger than this are rendered smaller unless --size asks otherwise: every picture in
@@ -301,7 +302,10 @@ AudioSource Job::chooseSound() {
     const std::string& path = fromClip ? o_.clip : o_.below;
     const char* option = fromClip ? "--clip" : "--below";
     if (info.audio.empty()) {
-        if (!o_.audio.empty()) console_.note(std::string(option) + " " + path + " has no sound");
+        if (!o_.audio.empty()) {
+            console_.note(std::string(option) + " " + (path.empty() ? "(demo)" : path) +
+                          " has no sound");
+        }
         return {};
     }
     if (!info.audioDecodable) {
