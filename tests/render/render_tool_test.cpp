@@ -12,6 +12,7 @@ extern "C" {
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -474,6 +475,25 @@ TEST_F(RenderTool, SoundIsKeptInEveryVideoAndFollowsTheOutputsLength) {
     EXPECT_EQ(soundOf("d.mp4").codec, "aac") << "the clip's sound when the video below has none";
     ASSERT_EQ(render("--below toned.mp4 --clip hole.png --audio none -o e.mp4").code, 0);
     EXPECT_EQ(soundOf("e.mp4").codec, "");
+
+    // A sound no decoder knows (its QuickTime code overwritten): a warning, and the pictures.
+    ASSERT_TRUE(ffmpeg("-i toned.mp4 -c:v copy -c:a pcm_s16le pcm.mov"));
+    {
+        std::ifstream in(at("pcm.mov"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t code = bytes.find("sowt");
+        ASSERT_NE(code, std::string::npos);
+        bytes.replace(code, 4, "QQQQ");
+        std::ofstream(at("unknown.mov"), std::ios::binary) << bytes;
+    }
+    const ToolRun unknown = render("--below unknown.mov --clip hole.png -o f.mp4");
+    ASSERT_EQ(unknown.code, 0) << unknown.output;
+    EXPECT_NE(unknown.output.find("sound (unknown codec QQQQ, 44100 Hz, 1 channel) cannot be "
+                                  "decoded"),
+              std::string::npos)
+        << unknown.output;
+    EXPECT_EQ(decode(at("f.mp4")).frames, 60);
+    EXPECT_EQ(soundOf("f.mp4").codec, "");
 }
 
 TEST_F(RenderTool, StillAtATimeRendersOnlyUpToIt) {

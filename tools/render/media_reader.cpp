@@ -180,8 +180,12 @@ std::unique_ptr<MediaReader> MediaReader::open(const std::string& path, WarningS
         info.audioDecodable = avcodec_find_decoder(sound.codec_id) != nullptr;
         info.audioRate = sound.sample_rate;
         info.audioChannels = sound.ch_layout.nb_channels;
-        info.audio = std::string(avcodec_get_name(sound.codec_id)) + ", " +
-                     std::to_string(sound.sample_rate) + " Hz, " +
+        char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+        av_fourcc_make_string(tag, sound.codec_tag);
+        const std::string codec = sound.codec_id != AV_CODEC_ID_NONE
+                                      ? avcodec_get_name(sound.codec_id)
+                                      : std::string("unknown codec ") + tag;
+        info.audio = codec + ", " + std::to_string(sound.sample_rate) + " Hz, " +
                      std::to_string(sound.ch_layout.nb_channels) + " channel" +
                      (sound.ch_layout.nb_channels == 1 ? "" : "s");
     }
