@@ -237,6 +237,9 @@ bool MediaReader::openFile(std::string* error) {
         return fail("cannot set up the decoder");
     }
     codec_->pkt_timebase = stream->time_base;
+    // As many decoding threads as FFmpeg sees fit: its own tools decode that way, and the
+    // conversion that follows keeps this thread busy.
+    codec_->thread_count = 0;
     rc = avcodec_open2(codec_.get(), decoder, nullptr);
     if (rc < 0) return fail("cannot open the decoder (" + avErrorText(rc) + ")");
 
