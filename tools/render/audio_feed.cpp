@@ -131,6 +131,7 @@ bool AudioFeed::refill(std::string* error) {
             streamEnded_ = true;
             return true;
         }
+        // A damaged frame: decoders recover at the next one; a long run of them ends the sound.
         if (rc != AVERROR(EAGAIN) && ++bad > kMaxBadFramesInARow) {
             avcodec_send_packet(codec_.get(), nullptr);
             continue;

@@ -34,8 +34,8 @@ public:
     AudioFeed(const AudioFeed&) = delete;
     AudioFeed& operator=(const AudioFeed&) = delete;
 
-    // The channel count and rate a source of that many channels and that rate is encoded at:
-    // mono stays mono, more channels are mixed down to stereo.
+    // The channels a source of sourceChannels is encoded with: mono stays mono, more channels
+    // are mixed down to stereo.
     static int outputChannels(int sourceChannels) { return sourceChannels == 1 ? 1 : 2; }
 
     // Fills frame's nb_samples samples (the frame allocated in the feed's format) with the next

@@ -326,7 +326,8 @@ std::string MediaReader::filtersFor(const AVFrame& frame) const {
         matrixName(frame, *codec_) +
         ":in_range=" + (frame.color_range == AVCOL_RANGE_JPEG ? "pc" : "tv") + ":out_range=pc");
     add("setsar=1");
-    add(std::string("format=") + (conditioning_.deep ? "rgba64le" : "rgba"));
+    add(std::string("format=") +
+        av_get_pix_fmt_name(conditioning_.deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA));
     if (place.x < 0 || place.y < 0) {
         add("crop=" + std::to_string(outW) + ":" + std::to_string(outH) + ":" +
             std::to_string(-place.x) + ":" + std::to_string(-place.y));
