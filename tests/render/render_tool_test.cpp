@@ -465,6 +465,14 @@ TEST_F(RenderTool, SoundIsKeptInEveryVideoAndFollowsTheOutputsLength) {
         }
     }
 
+    // A tone that starts half a second after the first picture stays half a second late.
+    ASSERT_TRUE(ffmpeg("-f lavfi -i testsrc2=s=320x180:r=30:d=2 -itsoffset 0.5 -f lavfi -i "
+                       "sine=f=440:d=1.5 -c:v libx264 -pix_fmt yuv420p -c:a aac late.mp4"));
+    ASSERT_EQ(render("--below late.mp4 --clip hole.png -o late.mov").code, 0);
+    EXPECT_NEAR(soundOf("late.mov").end, 2.0, 0.03);
+    EXPECT_LT(loudestDb("late.mov", 0, 0.4), -80);
+    EXPECT_GT(loudestDb("late.mov", 0.6, 1.9), -20);
+
     // Whose sound, by choice.
     const ToolRun fromClip = render("--below toned.mp4 --clip hole.webm --audio clip -o c.mp4");
     ASSERT_EQ(fromClip.code, 0) << fromClip.output;

@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace qxrender {
 namespace {
@@ -69,6 +70,15 @@ bool AudioFeed::openFile(std::string* error) {
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
     }
+    // The sound's times count from the first picture's, as the pictures' do.
+    const int video = av_find_best_stream(input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    videoStart_ = 0;
+    if (video >= 0 && input_->streams[video]->start_time != AV_NOPTS_VALUE) {
+        videoStart_ =
+            input_->streams[video]->start_time * av_q2d(input_->streams[video]->time_base);
+    }
+    lead_ = 0;
+    leadKnown_ = false;
     const AVCodecParameters& parameters = *input_->streams[stream_]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
     if (decoder == nullptr) {
@@ -110,6 +120,12 @@ bool AudioFeed::refill(std::string* error) {
     for (;;) {
         int rc = avcodec_receive_frame(codec_.get(), decoded_.get());
         if (rc == 0) {
+            if (!leadKnown_ && decoded_->best_effort_timestamp != AV_NOPTS_VALUE) {
+                const double start =
+                    decoded_->best_effort_timestamp * av_q2d(input_->streams[stream_]->time_base);
+                lead_ = std::llround((start - videoStart_) * format_.rate);
+            }
+            leadKnown_ = true;
             rc = swr_convert_frame(resampler_.get(), converted.get(), decoded_.get());
             av_frame_unref(decoded_.get());
             if (rc < 0) {
@@ -177,6 +193,24 @@ bool AudioFeed::read(AVFrame* frame, std::string* error) {
         }
         if (queueEmpty) {
             if (!refill(error)) return false;
+            continue;
+        }
+        if (lead_ > 0) {
+            // The sound starts after the first picture: silence until it does.
+            const int n = static_cast<int>(
+                std::min<int64_t>({lead_, static_cast<int64_t>(want - filled), passLeft}));
+            av_samples_set_silence(at, 0, n, format_.channels, format_.format);
+            lead_ -= n;
+            filled += n;
+            passDone_ += n;
+            continue;
+        }
+        if (lead_ < 0) {
+            // It starts before: what comes before the first picture is left out.
+            const int n =
+                static_cast<int>(std::min<int64_t>(-lead_, av_audio_fifo_size(queue_.get())));
+            av_audio_fifo_drain(queue_.get(), n);
+            lead_ += n;
             continue;
         }
         const int n = static_cast<int>(

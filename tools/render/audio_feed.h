@@ -68,6 +68,9 @@ private:
     FrameHandle decoded_;
     PacketHandle packet_;
     int stream_ = -1;
+    double videoStart_ = 0; // seconds of the first picture in the file's times
+    int64_t lead_ = 0;      // samples the sound starts after the first picture (before: < 0)
+    bool leadKnown_ = false;
     bool streamEnded_ = false;
     bool silent_ = false;  // the sound has ended for good
     int64_t passDone_ = 0; // samples delivered in this pass
