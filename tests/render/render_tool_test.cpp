@@ -346,6 +346,12 @@ TEST_F(RenderTool, LayersAreFittedKeepingTheirShape) {
     ASSERT_EQ(d.width, 240);
     expectProbes(d.last, 0, {{120, 10, {0, 0, 0}}, {120, 230, {0, 0, 0}}}, 2);
     EXPECT_TRUE(near(pixel(d.last, 120, 120), kVideo, 255, 12)) << "in the window";
+    // Where black marks windows, the bars are white.
+    const ToolRun keyed = render("--below video.mp4 --clip hole.png --size 240x240 --set "
+                                 "'Window From=Black' -o tall-keyed.png");
+    ASSERT_EQ(keyed.code, 0) << keyed.output;
+    expectProbes(decode(at("tall-keyed.png")).last, 0,
+                 {{120, 10, {255, 255, 255}}, {120, 230, {255, 255, 255}}}, 2);
 }
 
 // Pixels of the columns x0 … x0 + width - 1, below the pane's label, whose green stands far
