@@ -69,6 +69,11 @@ double outputFps(const RenderOptions& o, const SourceInfo& below, const SourceIn
     return kDefaultFps;
 }
 
+// The frame shown at t seconds: the last that starts by then, allowing for rounding in t.
+int frameAt(double t, double fps) {
+    return static_cast<int>(std::floor(t * fps + 1e-6));
+}
+
 // Frames to expect, for the progress line; 0 when unknown.
 int expectedFrames(const RenderOptions& o, const SourceInfo& below, const SourceInfo& clip,
                    double fps, bool stillOutputsOnly) {
@@ -77,7 +82,8 @@ int expectedFrames(const RenderOptions& o, const SourceInfo& below, const Source
     }
     const double seconds =
         std::max(below.still ? 0 : below.duration, clip.still ? 0 : clip.duration);
-    const int estimate = static_cast<int>(std::lround(seconds * fps));
+    int estimate = static_cast<int>(std::lround(seconds * fps));
+    if (stillOutputsOnly && o.at >= 0) estimate = std::min(estimate, frameAt(o.at, fps) + 1);
     return o.frames > 0 && (estimate == 0 || o.frames < estimate) ? o.frames : estimate;
 }
 
@@ -327,7 +333,7 @@ bool Job::createOutputs() {
     std::vector<std::unique_ptr<MediaWriter>> writers;
     const int w = o_.sideBySide ? 3 * width_ : width_;
     const AudioSource sound = chooseSound();
-    const int stillFrame = o_.at >= 0 ? static_cast<int>(std::floor(o_.at * fps_ + 1e-6)) : -1;
+    const int stillFrame = o_.at >= 0 ? frameAt(o_.at, fps_) : -1;
     for (const std::string& path : outputPaths_) {
         OutputKind kind;
         std::string error;
@@ -396,7 +402,7 @@ bool Job::renderFrames() {
                                   : 0;
         // A still at --at needs nothing after its frame.
         if (stillOutputsOnly_ && o_.at >= 0) {
-            const int atLimit = static_cast<int>(std::floor(o_.at * fps_ + 1e-6)) + 1;
+            const int atLimit = frameAt(o_.at, fps_) + 1;
             limit = limit > 0 ? std::min(limit, atLimit) : atLimit;
         }
         if (limit > 0 && frame >= limit) break;
