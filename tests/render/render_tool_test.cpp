@@ -615,6 +615,8 @@ TEST_F(RenderTool, ColourLevelsAndDepthSurviveTheModule) {
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("rendered at 16"), std::string::npos) << run.output;
     ASSERT_EQ(render("--below video.mp4 --clip ramp.mkv -o ramp8.png --depth 8").code, 0);
+    // Between bars, drawn by a filter that works on 16-bit pictures in planar form only.
+    ASSERT_EQ(render("--below video.mp4 --clip ramp.mkv -o ramp-bars.png --size 1024x64").code, 0);
     auto levelsIn = [](const std::string& name) {
         std::string error;
         auto reader = qxrender::MediaReader::open(at(name), {}, &error);
@@ -626,15 +628,22 @@ TEST_F(RenderTool, ColourLevelsAndDepthSurviveTheModule) {
         Picture p;
         double seconds = 0;
         EXPECT_EQ(reader->read(&p, &seconds, &error), qxrender::PictureSource::Read::Picture);
-        const uint16_t* row = reinterpret_cast<const uint16_t*>(p.row(8));
+        // The middle row, which rises from left to right.
+        const uint16_t* row = reinterpret_cast<const uint16_t*>(p.row(p.height / 2));
         std::set<uint16_t> reds;
-        for (int x = 0; x < p.width; ++x)
+        for (int x = 0; x < p.width; ++x) {
             reds.insert(row[4 * x]);
+            if (x > 0 && row[4 * x] < row[4 * (x - 1)]) {
+                ADD_FAILURE() << name << " falls at x " << x;
+                break;
+            }
+        }
         return reds.size();
     };
     // Limited range: the levels 64 … 940, and the ends held at black and white.
     EXPECT_GE(levelsIn("ramp16.png"), 877u);
     EXPECT_GE(levelsIn("ramp.mov"), 877u);
+    EXPECT_GE(levelsIn("ramp-bars.png"), 877u);
     EXPECT_LE(levelsIn("ramp8.png"), 256u);
 }
 

@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -19,7 +20,7 @@ using InOutHandle = std::unique_ptr<AVFilterInOut, InOutFreer>;
 } // namespace
 
 bool FilterGraph::create(const AVFrame& like, AVRational timeBase, const std::string& filters,
-                         std::string* error) {
+                         AVPixelFormat output, std::string* error) {
     reset();
     auto fail = [&](const std::string& what, int rc) {
         if (error) *error = what + " (" + avErrorText(rc) + ")";
@@ -41,8 +42,11 @@ bool FilterGraph::create(const AVFrame& like, AVRational timeBase, const std::st
     int rc = avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
                                           arguments.c_str(), nullptr, graph_.get());
     if (rc < 0) return fail("cannot feed frames of " + arguments + " to filters", rc);
-    rc = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("buffersink"), "out", nullptr,
-                                      nullptr, graph_.get());
+    sink_ = avfilter_graph_alloc_filter(graph_.get(), avfilter_get_by_name("buffersink"), "out");
+    if (sink_ == nullptr) return fail("cannot take frames from filters", AVERROR(ENOMEM));
+    const AVPixelFormat formats[] = {output, AV_PIX_FMT_NONE};
+    rc = av_opt_set_int_list(sink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
+    if (rc >= 0) rc = avfilter_init_str(sink_, nullptr);
     if (rc < 0) return fail("cannot take frames from filters", rc);
 
     InOutHandle outputs(avfilter_inout_alloc()), inputs(avfilter_inout_alloc());

@@ -19,9 +19,10 @@ class FilterGraph {
 public:
     // Builds "buffer → filters → buffersink" for frames of like's size, pixel format and pixel
     // aspect, with times in timeBase. filters is a chain in FFmpeg's filter syntax
-    // ("scale=640:360,format=rgba"). Returns false with error filled.
+    // ("scale=640:360,format=rgba") that must end in output, the one pixel format the sink
+    // takes, so that no filter can hand out another. Returns false with error filled.
     bool create(const AVFrame& like, AVRational timeBase, const std::string& filters,
-                std::string* error);
+                AVPixelFormat output, std::string* error);
     bool ready() const { return graph_ != nullptr; }
     // True when frame has the size and pixel format the graph was built for.
     bool accepts(const AVFrame& frame) const;

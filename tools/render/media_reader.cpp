@@ -326,16 +326,19 @@ std::string MediaReader::filtersFor(const AVFrame& frame) const {
         matrixName(frame, *codec_) +
         ":in_range=" + (frame.color_range == AVCOL_RANGE_JPEG ? "pc" : "tv") + ":out_range=pc");
     add("setsar=1");
-    add(std::string("format=") +
-        av_get_pix_fmt_name(conditioning_.deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA));
+    // The pad filter draws 16-bit pictures in planar form only.
+    const bool bars = place.x > 0 || place.y > 0;
+    const AVPixelFormat padded = conditioning_.deep && bars ? AV_PIX_FMT_GBRAP16 : delivered();
+    add(std::string("format=") + av_get_pix_fmt_name(padded));
     if (place.x < 0 || place.y < 0) {
         add("crop=" + std::to_string(outW) + ":" + std::to_string(outH) + ":" +
             std::to_string(-place.x) + ":" + std::to_string(-place.y));
-    } else if (place.x > 0 || place.y > 0) {
+    } else if (bars) {
         add("pad=" + std::to_string(outW) + ":" + std::to_string(outH) + ":" +
             std::to_string(place.x) + ":" + std::to_string(place.y) +
             ":color=" + (conditioning_.whiteBars ? "white" : "black"));
     }
+    if (padded != delivered()) add(std::string("format=") + av_get_pix_fmt_name(delivered()));
     // Bottom row first, as GL takes it; the flip only turns the rows' pointers around.
     add("vflip");
     return chain;
@@ -382,7 +385,7 @@ PictureSource::Read MediaReader::read(Picture* picture, double* seconds, std::st
         if (!filters_.accepts(*frame_)) {
             std::string problem;
             const AVRational base = format_->streams[stream_]->time_base;
-            if (!filters_.create(*frame_, base, filtersFor(*frame_), &problem)) {
+            if (!filters_.create(*frame_, base, filtersFor(*frame_), delivered(), &problem)) {
                 if (error) *error = path_ + ": " + problem;
                 return Read::Failed;
             }

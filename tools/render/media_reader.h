@@ -41,6 +41,10 @@ private:
     // The filters that turn a decoded frame like frame into a delivered picture.
     std::string filtersFor(const AVFrame& frame) const;
     void deliver(const AVFrame& filtered, Picture* picture) const;
+    // The pixel format pictures are delivered in.
+    AVPixelFormat delivered() const {
+        return conditioning_.deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
+    }
 
     std::string path_;
     WarningSink warn_;
