@@ -8,8 +8,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     libopencv-dev zlib1g-dev
-    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcli11-dev
-    ffmpeg
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libavfilter-dev libswresample-dev
+    libcli11-dev ffmpeg
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     mingw-w64
     wine wine64 xvfb xauth

@@ -25,9 +25,9 @@ public:
         info_.description = "counting source";
     }
     const SourceInfo& info() const override { return info_; }
-    void setOutputSize(int width, int height) override {
-        info_.width = width;
-        info_.height = height;
+    void condition(const qxrender::Conditioning& conditioning) override {
+        info_.width = conditioning.width;
+        info_.height = conditioning.height;
     }
     Read read(Picture* picture, double* seconds, std::string* error) override {
         if (reads_) ++*reads_;
@@ -59,15 +59,19 @@ struct Step {
     double t;
     int shown;
     bool ended;
+    int pass = -1; // the pass of the shown picture; -1: not checked
 };
 
 void play(InputTrack& track, const std::vector<Step>& steps) {
-    track.start(2, 1);
+    track.start({2, 1});
     for (const Step& s : steps) {
         std::string error;
         ASSERT_TRUE(track.advance(s.t, &error)) << "t " << s.t << ": " << error;
         EXPECT_EQ(track.picture().rgba[0], s.shown) << "t " << s.t;
         EXPECT_EQ(track.ended(), s.ended) << "t " << s.t;
+        if (s.pass >= 0) {
+            EXPECT_EQ(track.pass(), s.pass) << "t " << s.t;
+        }
     }
 }
 
@@ -92,7 +96,11 @@ TEST(RenderInputTrack, FasterSourceSkipsPicturesItHasNoFrameFor) {
 
 TEST(RenderInputTrack, LoopingStartsOverAfterOnePass) {
     InputTrack track(std::make_unique<CountingSource>(3, 10), true, 30);
-    play(track, {{0, 0, false}, {0.25, 2, true}, {0.3, 0, true}, {0.45, 1, true}, {0.61, 0, true}});
+    play(track, {{0, 0, false, 0},
+                 {0.25, 2, true, 0},
+                 {0.3, 0, true, 1},
+                 {0.45, 1, true, 1},
+                 {0.61, 0, true, 2}});
     EXPECT_DOUBLE_EQ(track.length(), 0.3);
 }
 
@@ -114,14 +122,14 @@ TEST(RenderInputTrack, SourceWithoutRateAdvancesAtItsOwnTimes) {
 TEST(RenderInputTrack, FailureAndEmptySourceAreErrors) {
     {
         InputTrack track(std::make_unique<CountingSource>(5, 10, 2), false, 30);
-        track.start(2, 1);
+        track.start({2, 1});
         std::string error;
         EXPECT_TRUE(track.advance(0, &error)) << error;
         EXPECT_FALSE(track.advance(0.5, &error));
         EXPECT_EQ(error, "broken at 2");
     }
     InputTrack empty(std::make_unique<CountingSource>(0, 10), false, 30);
-    empty.start(2, 1);
+    empty.start({2, 1});
     std::string error;
     EXPECT_FALSE(empty.advance(0, &error));
     EXPECT_NE(error.find("no picture"), std::string::npos) << error;
@@ -133,7 +141,7 @@ TEST(RenderInputTrack, DecodesOnlyAFewPicturesAheadAndStopsWhenDropped) {
     std::atomic<int> reads{0};
     auto track = std::make_unique<InputTrack>(
         std::make_unique<CountingSource>(1000000, 30, -1, &reads), true, 30, 3);
-    track->start(2, 1);
+    track->start({2, 1});
     std::string error;
     ASSERT_TRUE(track->advance(0, &error)) << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,7 +17,10 @@ bool readPicture(const std::string& path, qxrender::Picture* picture) {
     auto reader = qxrender::MediaReader::open(
         path, [](const std::string&) {}, &error);
     if (reader) {
-        reader->setOutputSize(reader->info().width, reader->info().height);
+        qxrender::Conditioning asStored;
+        asStored.width = reader->info().width;
+        asStored.height = reader->info().height;
+        reader->condition(asStored);
         double seconds = 0;
         if (reader->read(picture, &seconds, &error) == qxrender::PictureSource::Read::Picture)
             return true;

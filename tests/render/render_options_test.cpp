@@ -21,7 +21,8 @@ TEST(RenderOptions, ReadsARun) {
         parse({"mine.so",         "--below",  "v.mp4",      "--clip", "c.png",       "-o",
                "a.mp4",           "--output", "b_%04d.png", "--set",  "Fit=Contain", "--set",
                "Show Numbers=on", "--size",   "640x360",    "--fps",  "25",          "--loop",
-               "--side-by-side",  "--frames", "10",         "-q"},
+               "--side-by-side",  "--frames", "10",         "-q",     "--below-fit", "fit",
+               "--no-autorotate", "--audio",  "clip",       "--at",   "2.5"},
               &o);
     ASSERT_TRUE(p.run) << p.text;
     EXPECT_EQ(o.module, "mine.so");
@@ -34,6 +35,11 @@ TEST(RenderOptions, ReadsARun) {
     EXPECT_EQ(o.fps, 25);
     EXPECT_EQ(o.frames, 10);
     EXPECT_TRUE(o.loop && o.sideBySide && o.quiet);
+    EXPECT_EQ(o.belowFit, qxrender::LayerFit::Fit);
+    EXPECT_FALSE(o.autorotate);
+    EXPECT_EQ(o.audio, "clip");
+    EXPECT_EQ(o.at, 2.5);
+    EXPECT_EQ(o.depth, 0);
     EXPECT_FALSE(o.demo());
 }
 
@@ -66,6 +72,10 @@ TEST(RenderOptions, HelpAndRefusals) {
         {{"--clip", "c.png"}, qxrender::kExitUsage, "-o out.mp4"},
         {{"--clip", "c.png", "-o", "out.avi"}, qxrender::kExitUsage, ".mp4, .mov"},
         {{"--demo", "--clip", "c.png", "-o", "o.png"}, qxrender::kExitUsage, "--demo"},
+        {{"--clip", "c.png", "-o", "o.png", "-o", "o.webm", "--depth", "16"},
+         qxrender::kExitUsage,
+         "o.webm holds 8 bits"},
+        {{"--below-fit", "zoom"}, qxrender::kExitUsage, "zoom"},
     };
     for (const Case& c : cases) {
         RenderOptions o;

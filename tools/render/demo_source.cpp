@@ -10,17 +10,18 @@ DemoSource::DemoSource(Layer layer, DemoScene::Windows windows, int frames, doub
     info_.description = layer == Layer::Video ? "built-in demo video" : "built-in demo frame clip";
 }
 
-void DemoSource::setOutputSize(int width, int height) {
-    info_.width = width;
-    info_.height = height;
-    scene_.emplace(width, height, windows_);
+void DemoSource::condition(const Conditioning& conditioning) {
+    info_.width = conditioning.width;
+    info_.height = conditioning.height;
+    scene_.emplace(info_.width, info_.height, windows_);
 }
 
 PictureSource::Read DemoSource::read(Picture* picture, double* seconds, std::string*) {
     if (next_ >= frames_) return Read::End;
-    if (!scene_) setOutputSize(info_.width, info_.height);
+    if (!scene_) scene_.emplace(info_.width, info_.height, windows_);
     picture->width = info_.width;
     picture->height = info_.height;
+    picture->deep = false;
     if (layer_ == Layer::Video) {
         scene_->video(next_, &picture->rgba);
     } else {

@@ -12,11 +12,11 @@ class DemoSource : public PictureSource {
 public:
     enum class Layer { Video, Clip };
 
-    // frames pictures at fps; the size follows setOutputSize.
+    // frames pictures at fps; the size follows condition(), which the demo fills exactly.
     DemoSource(Layer layer, DemoScene::Windows windows, int frames, double fps);
 
     const SourceInfo& info() const override { return info_; }
-    void setOutputSize(int width, int height) override;
+    void condition(const Conditioning& conditioning) override;
     Read read(Picture* picture, double* seconds, std::string* error) override;
     bool rewind(std::string*) override {
         next_ = 0;

@@ -21,8 +21,8 @@ InputTrack::~InputTrack() {
     if (thread_.joinable()) thread_.join();
 }
 
-void InputTrack::start(int width, int height) {
-    source_->setOutputSize(width, height);
+void InputTrack::start(const Conditioning& conditioning) {
+    source_->condition(conditioning);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -73,6 +73,7 @@ bool InputTrack::advance(double t, std::string* error) {
                 length_ = lastSeconds_ + 1.0 / fps;
             }
             offset_ += length_;
+            ++passes_;
             pictures_ = 0;
             next_.reset();
             continue;
@@ -81,6 +82,7 @@ bool InputTrack::advance(double t, std::string* error) {
         if (hasCurrent_) spare_.tryPush(std::move(current_));
         current_ = std::move(item.picture);
         lastSeconds_ = item.seconds;
+        currentPass_ = passes_;
         hasCurrent_ = true;
         ++pictures_;
         ++version_;

@@ -27,8 +27,8 @@ public:
     InputTrack& operator=(const InputTrack&) = delete;
 
     const SourceInfo& info() const { return source_->info(); }
-    // Sets the picture size and starts decoding.
-    void start(int width, int height);
+    // Sets how pictures are delivered and starts decoding.
+    void start(const Conditioning& conditioning);
 
     // Makes picture() the one shown at t seconds after the output's start: the latest whose
     // time is not after t; after the end the last one holds, or the source starts over when
@@ -43,6 +43,9 @@ public:
     bool ended() const { return ended_; }
     // Ended after exactly one picture: a still.
     bool still() const { return ended_ && firstPassPictures_ == 1; }
+    // How many times the source has started over before the current picture: 0 in the first
+    // pass, so a change after advance() means the picture jumped back to the start.
+    int pass() const { return currentPass_; }
     // Seconds of one pass through the source, known once ended.
     double length() const { return length_; }
     // CPU seconds the decoding thread spent decoding and converting.
@@ -73,6 +76,8 @@ private:
     uint64_t version_ = 0;
     bool ended_ = false;
     int pictures_ = 0; // of the current pass
+    int passes_ = 0;   // ends seen by the render thread
+    int currentPass_ = 0;
     int firstPassPictures_ = 0;
     double lastSeconds_ = 0;
     double offset_ = 0;

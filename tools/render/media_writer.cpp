@@ -7,7 +7,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -55,20 +57,37 @@ bool commit(const std::string& temporary, const std::string& path, std::string* 
     return false;
 }
 
-// Straight-alpha RGBA rows, top row first, as PNG and the alpha-carrying codecs store them.
-void straightTopDown(const Picture& picture, uint8_t* out, int outStride) {
+// Straight-alpha RGBA rows, top row first, as PNG and the alpha-carrying codecs store them: of
+// bytes, or of 16-bit samples in the machine's order, or big-endian as PNG stores them.
+void straightTopDown(const Picture& picture, uint8_t* out, int outStride, bool bigEndian = false) {
+    const size_t bytes = picture.rowBytes();
     for (int y = 0; y < picture.height; ++y) {
         uint8_t* row = out + static_cast<size_t>(y) * outStride;
-        std::copy_n(picture.row(picture.height - 1 - y), picture.width * 4, row);
-        unpremultiply(row, picture.width);
+        std::copy_n(picture.row(picture.height - 1 - y), bytes, row);
+        if (!picture.deep) {
+            unpremultiply(row, picture.width);
+            continue;
+        }
+        uint16_t* samples = reinterpret_cast<uint16_t*>(row);
+        unpremultiply(samples, picture.width);
+        if (!bigEndian) continue;
+        for (size_t i = 0; i < bytes; i += 2)
+            std::swap(row[i], row[i + 1]);
     }
+}
+
+// The picture's pixel format as FFmpeg names it.
+AVPixelFormat pixelsOf(const Picture& picture) {
+    return picture.deep ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
 }
 
 // PNG files through FFmpeg's PNG encoder.
 class PngEncoder {
 public:
     bool encode(const Picture& picture, std::vector<uint8_t>* bytes, std::string* error) {
-        if (!codec_ || codec_->width != picture.width || codec_->height != picture.height) {
+        const AVPixelFormat format = picture.deep ? AV_PIX_FMT_RGBA64BE : AV_PIX_FMT_RGBA;
+        if (!codec_ || codec_->width != picture.width || codec_->height != picture.height ||
+            codec_->pix_fmt != format) {
             const AVCodec* png = avcodec_find_encoder(AV_CODEC_ID_PNG);
             codec_.reset(png ? avcodec_alloc_context3(png) : nullptr);
             frame_.reset(av_frame_alloc());
@@ -76,7 +95,7 @@ public:
             if (!codec_ || !frame_ || !packet_) return fail("no PNG encoder", error);
             codec_->width = picture.width;
             codec_->height = picture.height;
-            codec_->pix_fmt = AV_PIX_FMT_RGBA;
+            codec_->pix_fmt = format;
             codec_->time_base = {1, 1};
             if (avcodec_open2(codec_.get(), png, nullptr) < 0) {
                 codec_.reset();
@@ -84,14 +103,19 @@ public:
             }
             frame_->width = picture.width;
             frame_->height = picture.height;
-            frame_->format = AV_PIX_FMT_RGBA;
+            frame_->format = format;
+            // sRGB, as the module's pictures are: the encoder writes it as PNG's sRGB chunk.
+            frame_->color_primaries = AVCOL_PRI_BT709;
+            frame_->color_trc = AVCOL_TRC_IEC61966_2_1;
+            frame_->colorspace = AVCOL_SPC_RGB;
+            frame_->color_range = AVCOL_RANGE_JPEG;
             if (av_frame_get_buffer(frame_.get(), 0) < 0) {
                 codec_.reset();
                 return fail("out of memory", error);
             }
         }
         if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory", error);
-        straightTopDown(picture, frame_->data[0], frame_->linesize[0]);
+        straightTopDown(picture, frame_->data[0], frame_->linesize[0], true);
         int rc = avcodec_send_frame(codec_.get(), frame_.get());
         if (rc >= 0) rc = avcodec_receive_packet(codec_.get(), packet_.get());
         if (rc < 0) return fail("PNG encoding failed (" + avErrorText(rc) + ")", error);
@@ -124,10 +148,11 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::
 
 class StillWriter : public MediaWriter {
 public:
-    explicit StillWriter(std::string path) : path_(std::move(path)) {}
+    StillWriter(std::string path, int frame) : path_(std::move(path)), frame_(frame) {}
 
     bool write(const Picture& picture, std::string*) override {
-        last_ = picture;
+        if (frame_ < 0 || frames_ <= frame_) last_ = picture;
+        ++frames_;
         return true;
     }
     bool finish(std::string* error) override {
@@ -148,9 +173,12 @@ public:
         done_ = false;
     }
     const std::string& path() const override { return path_; }
+    int frames() const override { return last_.rgba.empty() ? 0 : 1; }
 
 private:
     std::string path_;
+    int frame_;
+    int frames_ = 0;
     Picture last_;
     PngEncoder png_;
     bool done_ = false;
@@ -187,6 +215,7 @@ public:
         written_.clear();
     }
     const std::string& path() const override { return pattern_; }
+    int frames() const override { return number_; }
 
 private:
     std::string pattern_;
@@ -206,14 +235,15 @@ struct OutputFormatFreer {
 
 class VideoWriter : public MediaWriter {
 public:
-    VideoWriter(std::string path, OutputKind kind) : path_(std::move(path)), kind_(kind) {}
+    VideoWriter(std::string path, OutputKind kind, double fps)
+        : path_(std::move(path)), kind_(kind), fps_(fps) {}
     ~VideoWriter() override {
         if (!done_) abort();
     }
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
-    bool open(int width, int height, double fps, std::string* error) {
+    bool open(int width, int height, const AudioSource& audio, std::string* error) {
         const char* muxer = kind_ == OutputKind::H264         ? "mp4"
                             : kind_ == OutputKind::ProRes4444 ? "mov"
                                                               : "webm";
@@ -243,7 +273,7 @@ public:
         packet_.reset(av_packet_alloc());
         if (!stream_ || !codec_ || !frame_ || !packet_) return fail("out of memory", error);
 
-        const AVRational rate = av_d2q(fps, 1000000);
+        const AVRational rate = av_d2q(fps_, 1000000);
         codec_->width = width;
         codec_->height = height;
         codec_->pix_fmt = pixels;
@@ -281,17 +311,27 @@ public:
         frame_->width = width;
         frame_->height = height;
         frame_->format = pixels;
+        // ProRes writes the tags of each picture into its frame header, where decoders read them.
+        frame_->color_range = codec_->color_range;
+        frame_->colorspace = codec_->colorspace;
+        frame_->color_primaries = codec_->color_primaries;
+        frame_->color_trc = codec_->color_trc;
         if (av_frame_get_buffer(frame_.get(), 0) < 0) return fail("out of memory", error);
-        scale_.reset(sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, pixels,
-                                    SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-        if (!scale_) return fail("no conversion to the encoder's pixel format", error);
-        sws_setColorspaceDetails(scale_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+
+        if (!audio.path.empty()) {
+            const char* soundEncoder = kind_ == OutputKind::H264         ? "aac"
+                                       : kind_ == OutputKind::ProRes4444 ? "pcm_s16le"
+                                                                         : "libopus";
+            audio_ = AudioEncoder::create(format_.get(), soundEncoder, audio, error);
+            if (!audio_) return false;
+        }
 
         rc = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) return fail("cannot write " + path_ + " (" + avErrorText(rc) + ")", error);
         AVDictionary* muxing = nullptr;
         if (kind_ == OutputKind::H264) av_dict_set(&muxing, "movflags", "+faststart", 0);
+        // QuickTime's colour atom carries the primaries, transfer and matrix players go by.
+        if (kind_ == OutputKind::ProRes4444) av_dict_set(&muxing, "movflags", "+write_colr", 0);
         rc = avformat_write_header(format_.get(), &muxing);
         av_dict_free(&muxing);
         if (rc < 0) return fail("cannot write " + path_ + " (" + avErrorText(rc) + ")", error);
@@ -300,29 +340,40 @@ public:
 
     bool write(const Picture& picture, std::string* error) override {
         if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory", error);
+        // RGB in full range to the BT.709 matrix in limited range, as the stream is tagged.
+        scale_.reset(sws_getCachedContext(
+            scale_.release(), picture.width, picture.height, pixelsOf(picture), picture.width,
+            picture.height, static_cast<AVPixelFormat>(frame_->format),
+            SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+        if (!scale_) return fail("no conversion to the encoder's pixel format", error);
+        sws_setColorspaceDetails(scale_.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         const uint8_t* rows = picture.row(picture.height - 1);
-        int stride = -picture.width * 4;
+        int stride = -static_cast<int>(picture.rowBytes());
         if (kind_ != OutputKind::H264) {
             // Premultiplied colour over black is exactly the flattened picture; the codecs
             // with alpha store colour straight.
-            straight_.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-            straightTopDown(picture, straight_.data(), picture.width * 4);
+            straight_.resize(picture.rgba.size());
+            straightTopDown(picture, straight_.data(), static_cast<int>(picture.rowBytes()));
             rows = straight_.data();
-            stride = picture.width * 4;
+            stride = static_cast<int>(picture.rowBytes());
         }
         const uint8_t* sources[4] = {rows, nullptr, nullptr, nullptr};
         const int strides[4] = {stride, 0, 0, 0};
         sws_scale(scale_.get(), sources, strides, 0, picture.height, frame_->data,
                   frame_->linesize);
         frame_->pts = pts_++;
-        return send(frame_.get(), error);
+        if (!send(frame_.get(), error)) return false;
+        return !audio_ || audio_->encodeTo(pts_ / fps_, false, error);
     }
 
     bool finish(std::string* error) override {
+        if (audio_ && !audio_->encodeTo(pts_ / fps_, true, error)) return false;
         if (!send(nullptr, error)) return false;
         int rc = av_write_trailer(format_.get());
         if (rc >= 0) rc = avio_closep(&format_->pb);
         if (rc < 0) return fail("cannot write " + path_ + " (" + avErrorText(rc) + ")", error);
+        audio_.reset();
         format_.reset();
         if (!commit(temporary_, path_, error)) return false;
         done_ = true;
@@ -330,6 +381,7 @@ public:
     }
 
     void abort() override {
+        audio_.reset();
         format_.reset();
         std::error_code ec;
         if (!temporary_.empty()) fs::remove(temporary_, ec);
@@ -338,6 +390,7 @@ public:
     }
 
     const std::string& path() const override { return path_; }
+    int frames() const override { return static_cast<int>(pts_); }
 
 private:
     static bool fail(const std::string& what, std::string* error) {
@@ -361,6 +414,7 @@ private:
 
     std::string path_;
     OutputKind kind_;
+    double fps_;
     std::string temporary_;
     std::unique_ptr<AVFormatContext, OutputFormatFreer> format_;
     AVStream* stream_ = nullptr;
@@ -369,6 +423,7 @@ private:
     PacketHandle packet_;
     ScaleContextHandle scale_;
     std::vector<uint8_t> straight_;
+    std::unique_ptr<AudioEncoder> audio_; // borrows format_, so it is released first
     int64_t pts_ = 0;
     bool done_ = false;
 };
@@ -398,18 +453,53 @@ bool outputKindFor(const std::string& path, OutputKind* kind, std::string* error
     return true;
 }
 
+bool carriesDeepColour(OutputKind kind) {
+    return kind == OutputKind::Still || kind == OutputKind::Sequence ||
+           kind == OutputKind::ProRes4444;
+}
+
+bool carriesSound(OutputKind kind) {
+    return kind == OutputKind::H264 || kind == OutputKind::ProRes4444 ||
+           kind == OutputKind::Vp9Alpha;
+}
+
+bool proveWritable(const std::string& path, std::string* error) {
+    char first[4096];
+    std::string name = path;
+    if (av_get_frame_filename(first, sizeof first, path.c_str(), 1) == 0) name = first;
+    if (!folderFor(name, error)) return false;
+    std::error_code ec;
+    if (fs::is_directory(name, ec)) {
+        if (error) *error = "cannot write " + name + ": it is a folder";
+        return false;
+    }
+    // Making the temporary file is what the writer does first; anything short of it (a folder
+    // of another user's, a full or read-only disk) shows now rather than after the render.
+    const std::string probe = temporaryName(name);
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    const bool made = static_cast<bool>(out);
+    out.close();
+    fs::remove(probe, ec);
+    if (!made) {
+        if (error) *error = "cannot write " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<MediaWriter> MediaWriter::create(const std::string& path, OutputKind kind,
                                                  int width, int height, double fps,
-                                                 std::string* error) {
+                                                 std::string* error, const AudioSource& audio,
+                                                 int stillFrame) {
     if (!folderFor(path, error)) return nullptr;
     switch (kind) {
     case OutputKind::Still:
-        return std::make_unique<StillWriter>(path);
+        return std::make_unique<StillWriter>(path, stillFrame);
     case OutputKind::Sequence:
         return std::make_unique<SequenceWriter>(path);
     default: {
-        auto writer = std::make_unique<VideoWriter>(path, kind);
-        if (!writer->open(width, height, fps, error)) return nullptr;
+        auto writer = std::make_unique<VideoWriter>(path, kind, fps);
+        if (!writer->open(width, height, audio, error)) return nullptr;
         return writer;
     }
     }

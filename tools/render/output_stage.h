@@ -44,6 +44,8 @@ public:
     // failed; every output is then removed, as it is when the stage ends without finishing.
     bool finish(std::string* error);
     bool failed() const { return failed_.load(); }
+    // Pictures the index-th writer took; call after finish.
+    int frames(size_t index) const { return writers_[index]->frames(); }
     // CPU seconds the encoding thread spent composing and encoding.
     double busySeconds() const { return busyMicroseconds_.load() / 1e6; }
 

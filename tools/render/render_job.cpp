@@ -10,6 +10,7 @@
 #include "module_report.h"
 #include "output_stage.h"
 #include "param_assignment.h"
+#include "picture_gl.h"
 #include "side_by_side.h"
 
 #include <algorithm>
@@ -24,9 +25,13 @@ namespace {
 constexpr double kDefaultFps = 30;
 constexpr int kDemoFrames = 120;
 constexpr int kDefaultStillFrames = 120;
-// Frames rendered before a still of still inputs is written: the module's read-back runs a few
-// frames behind and its tracker confirms windows over several analyses.
-constexpr int kSettleFrames = 12;
+// Two stills render one frame unless asked for more: the pre-roll has settled the windows.
+constexpr int kSettleFrames = 1;
+// The pre-roll gives up after this many frames: windows that still move with the inputs held
+// are the clip's own doing (a key threshold on noise, say), and the output goes on.
+constexpr int kMaxPreRollFrames = 24;
+// The analysis lands at most two frames after its picture, so three equal outputs have seen one.
+constexpr int kUnchangedFrames = 3;
 const char* const kDemoFolder = "panefill-render";
 // Inputs larger than this are rendered smaller unless --size asks otherwise: every picture in
 // flight costs width × height × 4 bytes, and a frame of 8192 × 8192 takes the module seconds.
@@ -53,7 +58,7 @@ std::unique_ptr<PictureSource> openInput(const std::string& path, DemoSource::La
                                             o.fps > 0 ? o.fps : kDefaultFps);
     }
     return MediaReader::open(
-        path, [&console](const std::string& line) { console.warning(line); }, error);
+        path, [&console](const std::string& line) { console.warning(line); }, error, o.autorotate);
 }
 
 // The rate of the frame clip, else of the video below, else the default; stills have none.
@@ -64,6 +69,11 @@ double outputFps(const RenderOptions& o, const SourceInfo& below, const SourceIn
     return kDefaultFps;
 }
 
+// The frame shown at t seconds: the last that starts by then, allowing for rounding in t.
+int frameAt(double t, double fps) {
+    return static_cast<int>(std::floor(t * fps + 1e-6));
+}
+
 // Frames to expect, for the progress line; 0 when unknown.
 int expectedFrames(const RenderOptions& o, const SourceInfo& below, const SourceInfo& clip,
                    double fps, bool stillOutputsOnly) {
@@ -72,12 +82,15 @@ int expectedFrames(const RenderOptions& o, const SourceInfo& below, const Source
     }
     const double seconds =
         std::max(below.still ? 0 : below.duration, clip.still ? 0 : clip.duration);
-    const int estimate = static_cast<int>(std::lround(seconds * fps));
+    int estimate = static_cast<int>(std::lround(seconds * fps));
+    if (stillOutputsOnly && o.at >= 0) estimate = std::min(estimate, frameAt(o.at, fps) + 1);
     return o.frames > 0 && (estimate == 0 || o.frames < estimate) ? o.frames : estimate;
 }
 
 // Time shares of one run, for the closing line.
 struct Timing {
+    double preRoll = 0;
+    int preRollFrames = 0;
     double upload = 0;
     double process = 0;
     double readBack = 0;
@@ -100,9 +113,17 @@ private:
     bool resolveSettings();
     bool openInputs();
     bool chooseOutputSize();
+    void noteConditioning(const char* option, const std::string& path, const SourceInfo& info,
+                          LayerFit fit);
+    void chooseDepth();
     bool startInstance();
+    bool chooseOutputs();
+    AudioSource chooseSound();
     bool createOutputs();
     bool renderFrames();
+    bool preRoll(double t, Picture* settledOutput);
+    void noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
+                        const InputTrack& track);
 
     const RenderOptions& o_;
     Console& console_;
@@ -120,9 +141,12 @@ private:
     std::unique_ptr<qxhost::Instance> instance_;
     std::unique_ptr<OutputStage> outputs_;
     std::unique_ptr<LabelPainter> labels_;
+    PictureTexture belowTexture_, clipTexture_;
+    bool deep_ = false; // 16 bits a channel through the module
     Picture sideBySide_;
     std::vector<std::string> outputPaths_;
     bool stillOutputsOnly_ = true;
+    bool preRollWarned_ = false;
     int frames_ = 0;
     Timing timing_;
 };
@@ -169,7 +193,8 @@ bool Job::chooseOutputSize() {
     width_ = o_.width;
     height_ = o_.height;
     if (width_ == 0) {
-        const SourceInfo& from = belowInfo_.width > 0 ? belowInfo_ : clipInfo_;
+        // The frame clip is made for its composition; the demo's clip takes any size.
+        const SourceInfo& from = !o_.clip.empty() ? clipInfo_ : belowInfo_;
         width_ = from.width > 0 ? from.width : 1280;
         height_ = from.height > 0 ? from.height : 720;
         const int longest = std::max(width_, height_);
@@ -183,29 +208,65 @@ bool Job::chooseOutputSize() {
             height_ = h;
         }
     }
-    for (const SourceInfo* input : {&belowInfo_, &clipInfo_}) {
-        if (input->width > 0 && (input->width != width_ || input->height != height_)) {
-            console_.note(input->description + " is scaled to " + sizeText(width_, height_));
-        }
-    }
-    for (const std::string& output : o_.outputs) {
+    for (const std::string& output : outputPaths_) {
         OutputKind kind;
         outputKindFor(output, &kind, nullptr);
-        const int w = o_.sideBySide ? 3 * width_ : width_;
-        if (kind == OutputKind::H264 && (w % 2 != 0 || height_ % 2 != 0)) {
+        if (kind != OutputKind::H264 || (width_ % 2 == 0 && height_ % 2 == 0)) continue;
+        if (width_ < 2 || height_ < 2) {
             return fail(kExitSize, output +
-                                       ": H.264 needs an even width and height, and the "
-                                       "output is " +
-                                       sizeText(w, height_) + "; choose one with --size"),
-                   false;
+                                       ": H.264 needs at least 2x2 pixels, and the output is " +
+                                       sizeText(width_, height_));
         }
+        const int w = width_ & ~1, h = height_ & ~1;
+        console_.note(output + ": H.264 needs an even width and height, so the output is " +
+                      sizeText(w, h) + ", not " + sizeText(width_, height_));
+        width_ = w;
+        height_ = h;
     }
     return true;
 }
 
+// What the input's pictures go through, told once: rotation, deinterlacing, pixel aspect and
+// how they are fitted to the output.
+void Job::noteConditioning(const char* option, const std::string& path, const SourceInfo& info,
+                           LayerFit fit) {
+    const std::string name = option + (path.empty() ? std::string(" (demo)") : " " + path);
+    for (const std::string& line : info.notes)
+        console_.note(name + ": " + line);
+    if (info.width <= 0) return;
+    const LayerPlacement place = placeLayer(info.width, info.height, width_, height_, fit);
+    const std::string how = describePlacement(info.width, info.height, place, width_, height_);
+    if (how.empty()) return;
+    const char* fitName = fit == LayerFit::Fill ? "fill" : fit == LayerFit::Fit ? "fit" : "stretch";
+    console_.note(name + ": " + sizeText(info.width, info.height) + " " + how + " (" + fitName +
+                  ")");
+}
+
+// Sixteen bits a channel when asked, or when an input holds more than 8 and an output keeps
+// more; the side-by-side picture is made at 8.
+void Job::chooseDepth() {
+    if (o_.depth > 0) {
+        deep_ = o_.depth == 16;
+        return;
+    }
+    const int bits = std::max(belowInfo_.bits, clipInfo_.bits);
+    if (bits <= 8 || o_.sideBySide) return;
+    for (const std::string& path : outputPaths_) {
+        OutputKind kind;
+        if (outputKindFor(path, &kind, nullptr) && carriesDeepColour(kind)) deep_ = true;
+    }
+    if (deep_) {
+        console_.note("inputs of " + std::to_string(bits) +
+                      " bits a channel: rendered at 16 (--depth 8 for 8)");
+    }
+}
+
 bool Job::startInstance() {
     std::string error;
-    instance_ = qxhost::Instance::create(*module_, width_, height_, &error);
+    // Deep pictures are drawn into a float target, as hosts working beyond 8 bits do.
+    instance_ = qxhost::Instance::create(*module_, width_, height_, &error,
+                                         deep_ ? qxhost::OutputFormat::Rgba32F
+                                               : qxhost::OutputFormat::Rgba8);
     if (!instance_) return fail(kExitModule, o_.module + ": " + error);
     for (const std::string& set : sets_) {
         if (!instance_->assign(set, &error))
@@ -220,7 +281,7 @@ bool Job::startInstance() {
     return true;
 }
 
-bool Job::createOutputs() {
+bool Job::chooseOutputs() {
     outputPaths_ = o_.outputs;
     if (outputPaths_.empty()) {
         std::error_code ec;
@@ -232,14 +293,57 @@ bool Job::createOutputs() {
         outputPaths_ = {std::string(kDemoFolder) + "/demo.mp4",
                         std::string(kDemoFolder) + "/demo.png"};
     }
+    for (const std::string& path : outputPaths_) {
+        std::string error;
+        if (!proveWritable(path, &error)) return fail(kExitOutput, error);
+    }
+    return true;
+}
+
+// The sound the videos carry: as --audio says, else the video below's, else the clip's.
+AudioSource Job::chooseSound() {
+    const bool fromClip = o_.audio == "clip" || (o_.audio.empty() && belowInfo_.audio.empty());
+    if (o_.audio == "none") return {};
+    const SourceInfo& info = fromClip ? clipInfo_ : belowInfo_;
+    const std::string& path = fromClip ? o_.clip : o_.below;
+    const char* option = fromClip ? "--clip" : "--below";
+    if (info.audio.empty()) {
+        if (!o_.audio.empty()) {
+            console_.note(std::string(option) + " " + (path.empty() ? "(demo)" : path) +
+                          " has no sound");
+        }
+        return {};
+    }
+    if (!info.audioDecodable) {
+        console_.warning(std::string(option) + " " + path + ": its sound (" + info.audio +
+                         ") cannot be decoded; the outputs are written without sound");
+        return {};
+    }
+    console_.note(std::string("sound: ") + option + " " + path + ", " + info.audio);
+    AudioSource sound;
+    sound.path = path;
+    sound.rate = info.audioRate;
+    sound.channels = info.audioChannels;
+    sound.passSeconds = info.duration;
+    sound.loop = o_.loop;
+    return sound;
+}
+
+bool Job::createOutputs() {
     std::vector<std::unique_ptr<MediaWriter>> writers;
     const int w = o_.sideBySide ? 3 * width_ : width_;
+    const AudioSource sound = chooseSound();
+    const int stillFrame = o_.at >= 0 ? frameAt(o_.at, fps_) : -1;
     for (const std::string& path : outputPaths_) {
         OutputKind kind;
         std::string error;
         if (!outputKindFor(path, &kind, &error)) return fail(kExitUsage, error);
         stillOutputsOnly_ = stillOutputsOnly_ && kind == OutputKind::Still;
-        auto writer = MediaWriter::create(path, kind, w, height_, fps_, &error);
+        if (!sound.path.empty() && !carriesSound(kind)) {
+            console_.note(path + " carries no sound; " + sound.path + "'s is left out of it");
+        }
+        auto writer = MediaWriter::create(path, kind, w, height_, fps_, &error,
+                                          carriesSound(kind) ? sound : AudioSource{}, stillFrame);
         if (!writer) return fail(kExitOutput, error);
         writers.push_back(std::move(writer));
     }
@@ -264,16 +368,20 @@ bool Job::renderFrames() {
     };
     below_ = std::make_unique<InputTrack>(std::move(belowSource_), o_.loop, fps_);
     clip_ = std::make_unique<InputTrack>(std::move(clipSource_), o_.loop, fps_);
-    below_->start(width_, height_);
-    clip_->start(width_, height_);
+    Conditioning below{width_, height_, o_.belowFit};
+    below.fallbackFps = fps_;
+    below.deep = deep_;
+    // The clip is fitted whole: its bars are opaque, and white where black marks windows.
+    Conditioning clip = below;
+    clip.fit = LayerFit::Fit;
+    const int windowFrom = module_->paramIndex("Window From");
+    clip.whiteBars = windowFrom >= 0 && std::lround(instance_->param(windowFrom)) == 1;
+    below_->start(below);
+    clip_->start(clip);
 
-    qxhost::InputTexture belowTexture, clipTexture;
     std::string error;
-    if (!belowTexture.create(nullptr, width_, height_, &error) ||
-        !clipTexture.create(nullptr, width_, height_, &error)) {
-        return fail(kExitModule, error);
-    }
     uint64_t belowVersion = 0, clipVersion = 0;
+    int clipPass = 0;
     const int total = expectedFrames(o_, belowInfo_, clipInfo_, fps_, stillOutputsOnly_);
     bool ok = true;
     for (int frame = 0; ok; ++frame) {
@@ -289,9 +397,14 @@ bool Job::renderFrames() {
         }
         timing_.waitInput += since(start);
         const bool stills = below_->still() && clip_->still();
-        const int limit = o_.frames > 0 ? o_.frames
-                          : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
-                                        : 0;
+        int limit = o_.frames > 0 ? o_.frames
+                    : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
+                                  : 0;
+        // A still at --at needs nothing after its frame.
+        if (stillOutputsOnly_ && o_.at >= 0) {
+            const int atLimit = frameAt(o_.at, fps_) + 1;
+            limit = limit > 0 ? std::min(limit, atLimit) : atLimit;
+        }
         if (limit > 0 && frame >= limit) break;
         if (!stills && below_->ended() && clip_->ended()) {
             const double length = std::max(below_->still() ? 0 : below_->length(),
@@ -301,40 +414,107 @@ bool Job::renderFrames() {
 
         start = Clock::now();
         if (below_->version() != belowVersion) {
-            belowTexture.update(below_->picture().rgba.data());
+            if (!belowTexture_.upload(below_->picture(), &error)) {
+                ok = fail(kExitModule, error);
+                break;
+            }
             belowVersion = below_->version();
         }
         if (clip_->version() != clipVersion) {
-            clipTexture.update(clip_->picture().rgba.data());
+            if (!clipTexture_.upload(clip_->picture(), &error)) {
+                ok = fail(kExitModule, error);
+                break;
+            }
             clipVersion = clip_->version();
         }
         timing_.upload += since(start);
-        start = Clock::now();
-        instance_->setTime(t);
-        if (!instance_->process({&belowTexture, &clipTexture}, &error)) {
-            ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
-            break;
-        }
-        timing_.process += since(start);
-        start = Clock::now();
         OutputFrame out = outputs_->spare();
-        out.result.width = width_;
-        out.result.height = height_;
-        instance_->target().readRgba8(&out.result.rgba);
+        // The windows of the first frame, and of the first after the clip starts over, are in
+        // place before it is written: the pre-roll's settled output is that frame.
+        if (frame == 0 || clip_->pass() != clipPass) {
+            clipPass = clip_->pass();
+            if (!preRoll(t, &out.result)) {
+                ok = false;
+                break;
+            }
+        } else {
+            start = Clock::now();
+            instance_->setTime(t);
+            if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
+                ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
+                break;
+            }
+            timing_.process += since(start);
+            start = Clock::now();
+            readPicture(instance_->target(), deep_, &out.result);
+            timing_.readBack += since(start);
+        }
         if (o_.sideBySide) {
             out.clip = clip_->picture();
             out.below = below_->picture();
         }
-        timing_.readBack += since(start);
         start = Clock::now();
         if (!outputs_->submit(std::move(out))) break;
         timing_.waitOutput += since(start);
         frames_ = frame + 1;
         console_.progress(frames_, std::max(total, frames_));
     }
-    belowTexture.release();
-    clipTexture.release();
+    belowTexture_.release();
+    clipTexture_.release();
     return ok;
+}
+
+// The module's analysis lands up to two frames after the picture it measures. With the inputs
+// and the clock held, the output changes when an analysis lands and then stays, or, when no
+// window is found, stays the same over three frames; two equal outputs after a change mean
+// the tracker has nothing left to smooth.
+bool Job::preRoll(double t, Picture* settledOutput) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    Picture previous;
+    Picture& current = *settledOutput;
+    bool settled = false;
+    bool changed = false;
+    int frames = 0;
+    std::string error;
+    while (!settled && frames < kMaxPreRollFrames) {
+        instance_->setTime(t);
+        if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
+            return fail(kExitModule, "before the first frame: " + error);
+        }
+        std::swap(previous, current);
+        readPicture(instance_->target(), deep_, &current);
+        ++frames;
+        if (frames > 1) {
+            const bool same = current.rgba == previous.rgba;
+            settled = same && (changed || frames >= kUnchangedFrames);
+            changed = changed || !same;
+        }
+    }
+    timing_.preRollFrames += frames;
+    timing_.preRoll += std::chrono::duration<double>(Clock::now() - start).count();
+    if (!settled && !preRollWarned_) {
+        preRollWarned_ = true;
+        console_.warning("the windows did not settle within " + std::to_string(frames) +
+                         " frames of the inputs held still; the first frames may show them "
+                         "moving");
+    }
+    return true;
+}
+
+// An input that ends well before the length its file states has been cut short, and the output
+// with it.
+void Job::noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
+                         const InputTrack& track) {
+    if (info.still || info.duration <= 0 || !track.ended() || track.still()) return;
+    const double missing = info.duration - track.length();
+    if (missing <= 1.5 / fps_) return;
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s %s ended after %.2f s of the %.2f s its file states: the output is %.2f s "
+                  "shorter than that",
+                  option, path.c_str(), track.length(), info.duration, missing);
+    console_.warning(line);
 }
 
 int Job::run() {
@@ -355,12 +535,15 @@ int Job::run() {
         if (o_.listParams) std::fputs(qxhost::paramTableReport(module_->params()).c_str(), stdout);
         return kExitOk;
     }
-    ok = ok && resolveSettings() && openInputs();
+    ok = ok && resolveSettings() && chooseOutputs() && openInputs();
     if (ok) fps_ = outputFps(o_, belowInfo_, clipInfo_);
+    if (ok) chooseDepth();
     ok = ok && chooseOutputSize() && startInstance() && createOutputs();
     if (ok) {
         console_.note("below: " + belowInfo_.description);
         console_.note("clip:  " + clipInfo_.description);
+        noteConditioning("--below", o_.below, belowInfo_, o_.belowFit);
+        noteConditioning("--clip", o_.clip, clipInfo_, LayerFit::Fit);
         ok = renderFrames();
     }
     console_.endProgress();
@@ -386,14 +569,18 @@ int Job::run() {
     console_.note(line);
     std::snprintf(line, sizeof line,
                   "decoding %.2f s + %.2f s and encoding %.2f s of CPU on their threads; render "
-                  "thread: upload %.2f s, module %.2f s, read-back %.2f s, waiting for inputs "
-                  "%.2f s, for outputs %.2f s",
+                  "thread: pre-roll %.2f s (%d frames), upload %.2f s, module %.2f s, read-back "
+                  "%.2f s, waiting for inputs %.2f s, for outputs %.2f s",
                   below_->busySeconds(), clip_->busySeconds(), outputs_->busySeconds(),
-                  timing_.upload, timing_.process, timing_.readBack, timing_.waitInput,
-                  timing_.waitOutput);
+                  timing_.preRoll, timing_.preRollFrames, timing_.upload, timing_.process,
+                  timing_.readBack, timing_.waitInput, timing_.waitOutput);
     console_.note(line);
-    for (const std::string& path : outputPaths_) {
-        console_.note("wrote " + path);
+    noteShortInput("--below", o_.below, belowInfo_, *below_);
+    noteShortInput("--clip", o_.clip, clipInfo_, *clip_);
+    for (size_t i = 0; i < outputPaths_.size(); ++i) {
+        const int frames = outputs_->frames(i);
+        console_.note("wrote " + outputPaths_[i] + " (" + std::to_string(frames) +
+                      (frames == 1 ? " frame)" : " frames)"));
     }
     return kExitOk;
 }

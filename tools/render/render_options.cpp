@@ -22,8 +22,9 @@ const char* const kExamples =
     "-o out_%04d.png\n"
     "  panefill-render --list-params\n"
     "\n"
-    "Outputs by extension: .png one still (the last frame), name_%04d.png a sequence, .mp4 H.264\n"
-    "flattened over black, .mov ProRes 4444 with alpha, .webm VP9 with alpha.\n"
+    "Outputs by extension: .png one still (the last frame, or the one --at names), name_%04d.png\n"
+    "a sequence, .mp4 H.264 flattened over black with AAC sound, .mov ProRes 4444 with alpha and\n"
+    "PCM sound, .webm VP9 with alpha and Opus sound.\n"
     "Exit codes: 2 command line, 3 input, 4 size, 5 parameter, 6 module, 7 output.\n";
 
 bool parseSize(const std::string& text, int* width, int* height) {
@@ -61,7 +62,27 @@ ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
     app.add_option("--frames", o.frames,
                    "render at most N frames (two stills: N frames, default 120)")
         ->check(CLI::Range(1, 10000000));
-    app.add_option("--size", size, "output size WxH (default: the video below's size)");
+    app.add_option("--size", size, "output size WxH (default: the frame clip's size)");
+    std::string belowFit = "fill";
+    app.add_option("--below-fit", belowFit,
+                   "how the video below takes the output's shape: fill (cropped), fit (whole, "
+                   "between bars) or stretch")
+        ->check(CLI::IsMember({"fill", "fit", "stretch"}));
+    bool noAutorotate = false;
+    app.add_flag("--no-autorotate", noAutorotate,
+                 "show pictures as stored, not turned upright by their rotation tag");
+    app.add_option("--audio", o.audio,
+                   "whose sound the videos carry: below, clip or none (default: the video "
+                   "below's, else the clip's)")
+        ->check(CLI::IsMember({"below", "clip", "none"}));
+    app.add_option("--depth", o.depth,
+                   "bits a channel through the module: 8 or 16 (default: 16 for inputs beyond 8 "
+                   "bits into .png or .mov)")
+        ->check(CLI::IsMember({8, 16}));
+    app.add_option("--at", o.at,
+                   "seconds: the frame a .png still takes (default: the last); rendering stops "
+                   "there when only stills are written")
+        ->check(CLI::Range(0.0, 1e9));
     app.add_option("--fps", o.fps,
                    "frames per second (default: the clip's, else the video's, else 30)")
         ->check(CLI::Range(0.001, 1000.0));
@@ -82,6 +103,10 @@ ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
         result.text = std::string(e.what()) + "\nRun with --help for the options.";
         return result;
     }
+    o.belowFit = belowFit == "fit"       ? LayerFit::Fit
+                 : belowFit == "stretch" ? LayerFit::Stretch
+                                         : LayerFit::Fill;
+    o.autorotate = !noAutorotate;
     if (o.module.empty()) o.module = defaultModule;
     if (o.module.empty()) {
         result.exitCode = kExitUsage;
@@ -114,6 +139,17 @@ ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
                 result.text = error;
                 return result;
             }
+            if (o.depth == 16 && !carriesDeepColour(kind)) {
+                result.exitCode = kExitUsage;
+                result.text = output + " holds 8 bits a channel; --depth 16 needs .png or .mov";
+                return result;
+            }
+        }
+        if (o.depth == 16 && o.sideBySide) {
+            result.exitCode = kExitUsage;
+            result.text = "the side-by-side picture is made at 8 bits a channel; leave out "
+                          "--depth 16 or --side-by-side";
+            return result;
         }
     }
     *options = std::move(o);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exit_codes.h"
+#include "layer_fit.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ struct RenderOptions {
     int width = 0;                 // 0: from the inputs
     int height = 0;
     double fps = 0; // 0: from the inputs
+    LayerFit belowFit = LayerFit::Fill;
+    bool autorotate = true;
+    std::string audio; // below, clip or none; empty: the below's sound, else the clip's
+    int depth = 0;     // bits a channel through the module: 8 or 16; 0: as the inputs need
+    double at = -1;    // seconds: the frame a still output takes; below 0: the last
     bool loop = false;
     bool sideBySide = false;
     bool quiet = false;
