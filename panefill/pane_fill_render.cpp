@@ -115,7 +115,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         if (labels.size() == size_t(grid_.gridW) * size_t(grid_.gridH))
             view = {labels.data(), grid_.gridW, grid_.gridH};
         WindowAreas areas;
-        findWindowAreas(mix.slots, mix.out, params.showNumbers, view, areas);
+        findWindowAreas(mix.slots, mix.out, params.showNumbers,
+                        claimsSoftEdges(params.slots.fit, params.mapping), view, areas);
         drawCompositingSplit(programs, fullscreenTriangle, textures, mix, areas,
                              static_cast<int>(vp.x), static_cast<int>(vp.y));
     } else {

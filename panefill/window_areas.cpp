@@ -63,20 +63,21 @@ bool quadMisses(const Point (&corner)[4], const PixelRect& r) {
     return false;
 }
 
-// The box of slot s grown by the claim's margin and the soft edge's reach, at least a pixel on
-// each side. False when it cannot be worked out.
-bool softEdgeCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[4]) {
-    const double lx = std::max(double(u.e[s][0]), 1.0) + grow + kSoftEdgeReach;
-    const double ly = std::max(double(u.e[s][1]), 1.0) + grow + kSoftEdgeReach;
+// The box of slot s, at least a pixel on each side, grown by grow pixels. False when it cannot
+// be worked out.
+bool grownCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[4]) {
+    const double lx = std::max(double(u.e[s][0]), 1.0) + grow;
+    const double ly = std::max(double(u.e[s][1]), 1.0) + grow;
     return boxCorners(u, s, lx, ly, corner);
 }
 
-// Whether no slot that may claim holds a pixel of r in its soft edge's reach.
-bool softEdgesMiss(const SlotUniforms& slots, double grow, const PixelRect& r) {
+// Whether no slot that may claim holds a pixel of r in its soft edge's reach, its box grown by
+// reach pixels.
+bool softEdgesMiss(const SlotUniforms& slots, double reach, const PixelRect& r) {
     for (int t = 0; t < kWindowSlots; ++t) {
         if (!slots.mayClaim(t)) continue;
         Point corner[4];
-        if (!softEdgeCorners(slots, t, grow, corner) || !quadMisses(corner, r)) return false;
+        if (!grownCorners(slots, t, reach, corner) || !quadMisses(corner, r)) return false;
     }
     return true;
 }
@@ -310,13 +311,15 @@ constexpr int kLeastUnclaimedRows = 4;
 // there, and the base rectangles hold them: they leave out only pixels of claimed parts, and those
 // claim a slot.
 void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>& out,
-                          const LabelView& labels, const std::array<PixelRect, kWindowSlots>& reach,
-                          const PixelRect& number, WindowArea& a) {
+                          double softReach, const LabelView& labels,
+                          const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
+                          WindowArea& a) {
     const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
     const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
     const double grow = claimMargin(double(out[3]));
     const auto holds = [&](const PixelRect& r) {
-        return claimsNothing(slots, out, labels, r) && softEdgesMiss(slots, grow, r) &&
+        return claimsNothing(slots, out, labels, r) &&
+               (softReach == 0 || softEdgesMiss(slots, grow + softReach, r)) &&
                marksMiss(slots, reach, number, a, r);
     };
     const auto rects = a.rects;
@@ -437,10 +440,11 @@ void findBase(const std::array<PixelRect, kWindowSlots>& solid, int w, int h, Wi
 } // namespace
 
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     const LabelView& labels, WindowAreas& areas) {
+                     bool softEdges, const LabelView& labels, WindowAreas& areas) {
     const int w = pixelCount(out[0]);
     const int h = pixelCount(out[1]);
     const double grow = claimMargin(double(out[3]));
+    const double softReach = softEdges ? kSoftEdgeReach : 0;
     std::array<PixelRect, kWindowSlots> reach{};
     std::array<PixelRect, kWindowSlots> markReach{};
     std::array<PixelRect, kWindowSlots> solid{};
@@ -455,8 +459,8 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         a.markCount = 0;
         // The claim: the box, at least a pixel on each side, grown by the claim's margin and
         // the soft edge's reach beyond it.
-        double lx = std::max(double(slots.e[s][0]), 1.0) + grow + kSoftEdgeReach;
-        double ly = std::max(double(slots.e[s][1]), 1.0) + grow + kSoftEdgeReach;
+        double lx = std::max(double(slots.e[s][0]), 1.0) + grow + softReach;
+        double ly = std::max(double(slots.e[s][1]), 1.0) + grow + softReach;
         if (marks) {
             lx = std::max(lx, outlineReach(slots.e[s][0]));
             ly = std::max(ly, outlineReach(slots.e[s][1]));
@@ -489,7 +493,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         }
         const PixelRect number = numberRect(slots, a.slot, w, h);
         leaveClaimedUnmarked(markReach, number, claims[size_t(i)], a);
-        leaveUnclaimedToBase(slots, out, labels, markReach, number, a);
+        leaveUnclaimedToBase(slots, out, softReach, labels, markReach, number, a);
         leaveOneWindowRects(slots, reach, a);
         solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }

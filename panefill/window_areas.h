@@ -50,8 +50,15 @@ struct WindowAreas {
     int baseCount = 0;
 };
 
+// Whether the program claims soft edges beyond a window's box for the "Fit" and "Mapping" codes:
+// where the window's picture reaches beyond its box, so not with "Contain" but across the frame.
+constexpr bool claimsSoftEdges(int fit, int mapping) {
+    return fit != kFitContain || mapping == kMappingAcrossFrame;
+}
+
 // The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis
-// cells, labelled as labels holds them, are out[3] pixels wide, limited to the output. Each
+// cells, labelled as labels holds them, are out[3] pixels wide, limited to the output; soft
+// edges are claimed as softEdges says (claimsSoftEdges). Each
 // rectangle has a margin of one pixel beyond the reach worked out in double precision; a slot
 // whose reach is not finite gets the whole output. Allocates nothing.
 //
@@ -63,6 +70,6 @@ struct WindowAreas {
 // marks, a claimed part keeps to the rows its outline cannot reach (mark_reach.h), and only what
 // lies outside its number and every other slot's reach is left to the program without marks.
 void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     const LabelView& labels, WindowAreas& areas);
+                     bool softEdges, const LabelView& labels, WindowAreas& areas);
 
 } // namespace panefill

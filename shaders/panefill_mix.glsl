@@ -65,6 +65,9 @@ uniform vec4 uOut;  // output width, height; video aspect; analysis cell width i
 #else
 #define SHOW_NUMBERS (uDet.z > 0.5)
 #endif
+// Soft edges beyond a box are claimed where the window's picture reaches beyond its box: not
+// with "Contain", whose picture ends at the box, unless it lies across the frame.
+#define CLAIMS_SOFT_EDGES (FIT != kFitContain || MAPPING == kMappingAcrossFrame)
 #ifdef PF_FULL_OPACITY
 #define OPACITY 1.0
 #else
@@ -331,11 +334,12 @@ int claimAt(vec2 P, float win) {
 #if defined(PF_ONLY_UNCLAIMED)
     return 0;
 #elif defined(PF_ONLY_ONE_WINDOW)
-    bool claimed = claimsOneWindow(P) || (isSoftEdge(win) && softEdgeOneWindow(P));
+    bool soft = CLAIMS_SOFT_EDGES && isSoftEdge(win);
+    bool claimed = claimsOneWindow(P) || (soft && softEdgeOneWindow(P));
     return claimed ? uClaimedNumber : 0;
 #else
     int lab = claimingWindow(P);
-    if (lab == 0 && isSoftEdge(win)) lab = softEdgeWindow(P);
+    if (lab == 0 && CLAIMS_SOFT_EDGES && isSoftEdge(win)) lab = softEdgeWindow(P);
     return lab;
 #endif
 }

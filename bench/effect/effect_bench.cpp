@@ -349,7 +349,10 @@ void BM_WindowAreas(benchmark::State& state) {
     panefill::WindowAreas areas;
     const auto t0 = Clock::now();
     for (auto _ : state) {
-        panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, labels, areas);
+        panefill::findWindowAreas(
+            u.slots, u.out, setting.params.showNumbers,
+            panefill::claimsSoftEdges(setting.params.slots.fit, setting.params.mapping), labels,
+            areas);
         benchmark::DoNotOptimize(areas);
     }
     state.counters["cpu_us"] = msSince(t0) * 1e3 / double(state.iterations());
@@ -421,8 +424,10 @@ void BM_PassesThenCopy(benchmark::State& state) {
     in.frameClip = setting.clip.handle;
     const panefill::MixUniforms u = setting.mixUniforms();
     panefill::WindowAreas areas;
-    panefill::findWindowAreas(u.slots, u.out, setting.params.showNumbers, setting.labelView(),
-                              areas);
+    panefill::findWindowAreas(
+        u.slots, u.out, setting.params.showNumbers,
+        panefill::claimsSoftEdges(setting.params.slots.fit, setting.params.mapping),
+        setting.labelView(), areas);
     panefill::MixPrograms programs;
     setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
     const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};

@@ -253,7 +253,9 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     MixPrograms programs;
     ASSERT_TRUE(variants.find(key, programs));
     WindowAreas areas;
-    findWindowAreas(u.slots, u.out, params.showNumbers, {labelBytes.data(), kGridW, gridH}, areas);
+    findWindowAreas(u.slots, u.out, params.showNumbers,
+                    claimsSoftEdges(params.slots.fit, params.mapping),
+                    {labelBytes.data(), kGridW, gridH}, areas);
     EXPECT_EQ(areas.count, 7) << "every drawn window has an area";
     int claimedAreas = 0, unmarkedAreas = 0;
     for (int i = 0; i < areas.count; ++i) {

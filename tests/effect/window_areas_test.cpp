@@ -21,8 +21,9 @@ struct Scene {
     std::array<float, 4> out{};
 };
 
-// Half a pixel on either side of the claim's border: far beyond float rounding, so that what
-// this file decides in double the program decides the same way.
+// Half a pixel either side of the claim's border, and of a cell's: far beyond float rounding.
+// A pixel claimable half a pixel inside must be drawn by a window's program; one claimable half
+// a pixel outside must not be in another window's one-window rectangles.
 constexpr double kSafety = 0.5;
 
 // Whether the box of slot s, grown by grow pixels, holds the point, by the rule of the program.
@@ -42,17 +43,18 @@ int labelAt(const Scene& sc, double u, double v) {
 }
 
 // Whether any slot other than except can claim the pixel's centre, through a label the search
-// reads or through its soft edge, with the claim's border moved by slack pixels.
-bool claimable(const Scene& sc, int px, int py, double slack, int except = -1) {
+// reads or, with softEdges, through its soft edge, with the claim's border moved out by slack
+// pixels (in, when negative), and the labels read that far from the centre too.
+bool claimable(const Scene& sc, int px, int py, bool softEdges, double slack, int except = -1) {
     const double x = px + 0.5, y = py + 0.5;
     const double margin = claimMargin(sc.out[3]);
-    for (int s = 0; s < kWindowSlots; ++s) {
+    for (int s = 0; s < kWindowSlots && softEdges; ++s) {
         if (s != except && inGrownBox(sc, s, x, y, margin + kSoftEdgeReach + slack)) return true;
     }
     const double cu = sc.out[3] / sc.w, cv = sc.out[3] / sc.h;
     for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
-            for (const double d : {-kSafety / sc.w, kSafety / sc.w}) {
+            for (const double d : {-std::max(slack, 0.0) / sc.w, std::max(slack, 0.0) / sc.w}) {
                 const int l = labelAt(sc, x / sc.w + i * cu + d, y / sc.h + j * cv + d);
                 if (l >= 1 && l <= kWindowSlots && l - 1 != except &&
                     inGrownBox(sc, l - 1, x, y, margin + slack)) {
@@ -122,10 +124,13 @@ TEST(WindowAreas, DrawEveryPixelAndLeaveNoClaimToTheBase) {
     for (int n = 0; n < 150; ++n) {
         const Scene sc = randomScene(random);
         const bool marks = n % 3 == 0;
+        const bool softEdges = n % 4 != 1;
         WindowAreas areas;
-        findWindowAreas(sc.slots, sc.out, marks, {sc.labels.data(), sc.gridW, sc.gridH}, areas);
+        findWindowAreas(sc.slots, sc.out, marks, softEdges, {sc.labels.data(), sc.gridW, sc.gridH},
+                        areas);
         SCOPED_TRACE("scene " + std::to_string(n) + ", " + std::to_string(sc.w) + " x " +
-                     std::to_string(sc.h) + (marks ? ", marks" : ""));
+                     std::to_string(sc.h) + (marks ? ", marks" : "") +
+                     (softEdges ? ", soft edges" : ""));
         ASSERT_LE(areas.count, kWindowSlots);
         ASSERT_LE(areas.baseCount, int(areas.base.size()));
         for (int i = 0; i < areas.count; ++i) {
@@ -142,11 +147,11 @@ TEST(WindowAreas, DrawEveryPixelAndLeaveNoClaimToTheBase) {
                 for (int i = 0; i < areas.count && !byWindows; ++i)
                     byWindows = windowProgramDraws(areas.areas[size_t(i)], x, y);
                 undrawn += !byWindows && !anyHolds(areas.base, areas.baseCount, x, y);
-                leftToBase += !byWindows && claimable(sc, x, y, kSafety);
+                leftToBase += !byWindows && claimable(sc, x, y, softEdges, -kSafety);
                 for (int i = 0; i < areas.count; ++i) {
                     const WindowArea& a = areas.areas[size_t(i)];
                     sharedAlone += anyHolds(a.oneWindowRects, a.oneWindowCount, x, y) &&
-                                   claimable(sc, x, y, kSafety, a.slot);
+                                   claimable(sc, x, y, softEdges, kSafety, a.slot);
                 }
             }
         }
