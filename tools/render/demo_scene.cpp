@@ -160,8 +160,11 @@ DemoScene::DemoScene(int width, int height, Windows windows)
     std::vector<double> brush(static_cast<size_t>(width_) + height_);
     for (size_t i = 0; i < brush.size(); ++i)
         brush[i] = 0.015 * std::sin(i * 0.35);
+    // Dark slate, but where black marks the windows: the default threshold takes luma below
+    // 0.25 .. 0.35 for black, which would make the whole clip one window.
+    const double darkest = windows_ == Windows::Black ? 0.45 : 0.20;
     for (int y = 0; y < height_; ++y) {
-        const double shade = 0.20 + 0.06 * y / height_;
+        const double shade = darkest + 0.06 * y / height_;
         for (int x = 0; x < width_; ++x) {
             const double b = brush[x + y];
             uint8_t* p = texel(slate_, width_, height_, x, y);
