@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace panefill {
@@ -22,13 +23,15 @@ namespace {
 using test::picture;
 using test::Rgba8;
 
+// One case: the settings and how the scene is drawn, the named changes from the defaults made by
+// the setters below.
 struct IdentityCase {
     const char* what;
-    int windowFrom;
-    int fit;
-    int mapping;
-    int outside;
-    bool numbers;
+    int windowFrom = kWindowFromAlpha;
+    int fit = kFitCover;
+    int mapping = kMappingEachWindow;
+    int outside = kOutsideTransparent;
+    bool numbers = false;
     bool followRotation = true;
     bool follow3D = true;
     float opacity = 1;
@@ -39,7 +42,31 @@ struct IdentityCase {
     qxhost::OutputFormat format = qxhost::OutputFormat::Rgba32F;
     // The layers below at the output's size, which lets the programs read texels directly.
     bool belowAtOutputSize = false;
+
+    IdentityCase& from(int code) { return windowFrom = code, *this; }
+    IdentityCase& fitting(int code) { return fit = code, *this; }
+    IdentityCase& mapped(int code) { return mapping = code, *this; }
+    IdentityCase& outsideIs(int code) { return outside = code, *this; }
+    IdentityCase& withNumbers() { return numbers = true, *this; }
+    IdentityCase& uprightBoxes() { return followRotation = false, *this; }
+    IdentityCase& flatWindows() { return follow3D = false, *this; }
+    IdentityCase& opacityOf(float value) { return opacity = value, *this; }
+    IdentityCase& sized(int width, int height) { return w = width, h = height, *this; }
+    IdentityCase& at(int x, int y) { return originX = x, originY = y, *this; }
+    IdentityCase& eightBitTarget() { return format = qxhost::OutputFormat::Rgba8, *this; }
+    IdentityCase& texelsReadDirectly() { return belowAtOutputSize = true, *this; }
 };
+
+IdentityCase named(const char* what) {
+    IdentityCase c;
+    c.what = what;
+    return c;
+}
+
+// Names the case in test lists and failures, in place of its bytes.
+void PrintTo(const IdentityCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 constexpr int kGridW = 32;
 
@@ -398,66 +425,88 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     EXPECT_GT(videoPixels, c.opacity < 1 ? 0 : 1000) << c.what;
 }
 
-using F = qxhost::OutputFormat;
 INSTANTIATE_TEST_SUITE_P(
     Settings, CompositingIdentity,
     ::testing::Values(
-        IdentityCase{"alpha, defaults", kWindowFromAlpha, kFitCover, kMappingEachWindow,
-                     kOutsideTransparent, false},
-        IdentityCase{"black key", kWindowFromBlack, kFitCover, kMappingEachWindow,
-                     kOutsideTransparent, false},
-        IdentityCase{"white key", kWindowFromWhite, kFitContain, kMappingEachWindow,
-                     kOutsideVideoBelow, false},
-        IdentityCase{"green key", kWindowFromGreen, kFitStretch, kMappingEachWindow, kOutsideBlack,
-                     true},
-        IdentityCase{"contain", kWindowFromAlpha, kFitContain, kMappingEachWindow,
-                     kOutsideTransparent, false},
-        IdentityCase{"stretch", kWindowFromAlpha, kFitStretch, kMappingEachWindow,
-                     kOutsideTransparent, false},
-        IdentityCase{"across frame, cover", kWindowFromAlpha, kFitCover, kMappingAcrossFrame,
-                     kOutsideTransparent, false},
-        IdentityCase{"across frame, contain", kWindowFromAlpha, kFitContain, kMappingAcrossFrame,
-                     kOutsideBlack, false},
-        IdentityCase{"split source, cover", kWindowFromAlpha, kFitCover, kMappingSplitSource,
-                     kOutsideTransparent, false},
-        IdentityCase{"split source, stretch", kWindowFromBlack, kFitStretch, kMappingSplitSource,
-                     kOutsideVideoBelow, false},
-        IdentityCase{"video below", kWindowFromAlpha, kFitCover, kMappingEachWindow,
-                     kOutsideVideoBelow, false},
-        IdentityCase{"black outside", kWindowFromAlpha, kFitCover, kMappingEachWindow,
-                     kOutsideBlack, false},
-        IdentityCase{"numbers", kWindowFromAlpha, kFitCover, kMappingEachWindow,
-                     kOutsideTransparent, true},
-        IdentityCase{"heaviest: numbers, split source, contain, video below, opacity 0.7",
-                     kWindowFromAlpha, kFitContain, kMappingSplitSource, kOutsideVideoBelow, true,
-                     true, true, 0.7f},
-        IdentityCase{"upright boxes: no follow rotation", kWindowFromAlpha, kFitCover,
-                     kMappingEachWindow, kOutsideTransparent, true, false},
-        IdentityCase{"flat: no 3D follow", kWindowFromWhite, kFitContain, kMappingEachWindow,
-                     kOutsideTransparent, true, true, false},
-        IdentityCase{"8-bit target, defaults", kWindowFromAlpha, kFitCover, kMappingEachWindow,
-                     kOutsideTransparent, false, true, true, 1, 317, 179, 0, 0, F::Rgba8},
-        IdentityCase{"8-bit target, numbers, opacity 0.5", kWindowFromGreen, kFitCover,
-                     kMappingSplitSource, kOutsideVideoBelow, true, true, true, 0.5f, 317, 179, 0,
-                     0, F::Rgba8},
-        IdentityCase{"viewport not at the origin, 641 x 359", kWindowFromAlpha, kFitCover,
-                     kMappingEachWindow, kOutsideVideoBelow, true, true, true, 1, 641, 359, 5, 3},
-        IdentityCase{"tall 97 x 211", kWindowFromBlack, kFitStretch, kMappingAcrossFrame,
-                     kOutsideTransparent, true, true, true, 1, 97, 211},
-        IdentityCase{"texels read directly, defaults", kWindowFromAlpha, kFitCover,
-                     kMappingEachWindow, kOutsideTransparent, false, true, true, 1, 317, 179, 0, 0,
-                     F::Rgba32F, true},
-        IdentityCase{"texels read directly, heaviest", kWindowFromAlpha, kFitContain,
-                     kMappingSplitSource, kOutsideVideoBelow, true, true, true, 0.7f, 317, 179, 0,
-                     0, F::Rgba32F, true},
-        IdentityCase{"texels read directly, 8-bit target, green key", kWindowFromGreen, kFitStretch,
-                     kMappingAcrossFrame, kOutsideBlack, false, true, true, 1, 317, 179, 0, 0,
-                     F::Rgba8, true},
-        IdentityCase{"texels read directly, viewport not at the origin, 641 x 359",
-                     kWindowFromBlack, kFitCover, kMappingEachWindow, kOutsideVideoBelow, true,
-                     true, true, 1, 641, 359, 5, 3, F::Rgba32F, true}),
+        named("alpha_defaults"), named("black_key").from(kWindowFromBlack),
+        named("white_key_contain_video_below")
+            .from(kWindowFromWhite)
+            .fitting(kFitContain)
+            .outsideIs(kOutsideVideoBelow),
+        named("green_key_stretch_black_outside_numbers")
+            .from(kWindowFromGreen)
+            .fitting(kFitStretch)
+            .outsideIs(kOutsideBlack)
+            .withNumbers(),
+        named("contain").fitting(kFitContain), named("stretch").fitting(kFitStretch),
+        named("across_frame_cover").mapped(kMappingAcrossFrame),
+        named("across_frame_contain_black_outside")
+            .fitting(kFitContain)
+            .mapped(kMappingAcrossFrame)
+            .outsideIs(kOutsideBlack),
+        named("split_source_cover").mapped(kMappingSplitSource),
+        named("split_source_stretch_black_key_video_below")
+            .from(kWindowFromBlack)
+            .fitting(kFitStretch)
+            .mapped(kMappingSplitSource)
+            .outsideIs(kOutsideVideoBelow),
+        named("video_below").outsideIs(kOutsideVideoBelow),
+        named("black_outside").outsideIs(kOutsideBlack), named("numbers").withNumbers(),
+        named("heaviest_numbers_split_source_contain_video_below_opacity_0_7")
+            .fitting(kFitContain)
+            .mapped(kMappingSplitSource)
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .opacityOf(0.7f),
+        named("upright_boxes_numbers").withNumbers().uprightBoxes(),
+        named("flat_windows_white_key_contain_numbers")
+            .from(kWindowFromWhite)
+            .fitting(kFitContain)
+            .withNumbers()
+            .flatWindows(),
+        named("eight_bit_target").eightBitTarget(),
+        named("eight_bit_target_green_key_split_source_video_below_numbers_opacity_0_5")
+            .from(kWindowFromGreen)
+            .mapped(kMappingSplitSource)
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .opacityOf(0.5f)
+            .eightBitTarget(),
+        named("viewport_off_the_origin_641x359_video_below_numbers")
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .sized(641, 359)
+            .at(5, 3),
+        named("tall_97x211_black_key_stretch_across_frame_numbers")
+            .from(kWindowFromBlack)
+            .fitting(kFitStretch)
+            .mapped(kMappingAcrossFrame)
+            .withNumbers()
+            .sized(97, 211),
+        named("texels_read_directly").texelsReadDirectly(),
+        named("texels_read_directly_heaviest")
+            .fitting(kFitContain)
+            .mapped(kMappingSplitSource)
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .opacityOf(0.7f)
+            .texelsReadDirectly(),
+        named("texels_read_directly_eight_bit_target_green_key_stretch_across_frame")
+            .from(kWindowFromGreen)
+            .fitting(kFitStretch)
+            .mapped(kMappingAcrossFrame)
+            .outsideIs(kOutsideBlack)
+            .eightBitTarget()
+            .texelsReadDirectly(),
+        named("texels_read_directly_viewport_off_the_origin_641x359_black_key_numbers")
+            .from(kWindowFromBlack)
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .sized(641, 359)
+            .at(5, 3)
+            .texelsReadDirectly()),
     [](const ::testing::TestParamInfo<IdentityCase>& info) {
-        return "case" + std::to_string(info.index);
+        return std::string(info.param.what);
     });
 
 } // namespace
