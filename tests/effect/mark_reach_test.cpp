@@ -1,4 +1,5 @@
 #include "mark_reach.h"
+#include "slot_packing.h"
 
 #include <algorithm>
 #include <cmath>

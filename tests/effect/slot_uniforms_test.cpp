@@ -1,5 +1,5 @@
 #include "option_codes.h"
-#include "slot_uniforms.h"
+#include "slot_packing.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

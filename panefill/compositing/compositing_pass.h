@@ -4,7 +4,7 @@
 #include "ffgl_abi.h"
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
-#include "slot_uniforms.h"
+#include "slot_packing.h"
 #include "window_areas.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "slot_uniforms.h"
+#include "slot_packing.h"
 
 #include <algorithm>
 #include <cmath>
