@@ -52,6 +52,65 @@ bool squareToQuadInverse(const double x[4], const double y[4], double inverse[3]
     return true;
 }
 
+namespace {
+
+// A window as the frame being drawn sees it: moved on by its velocities for dt frames since its
+// last analysis, and, with 3D Follow, turned and resized by its rates too.
+struct Pose {
+    double dt, x, y, angle, hw, hh;
+};
+
+Pose extrapolate(const WindowTrack& t, uint64_t counter, bool follow3D) {
+    Pose p;
+    p.dt = std::min(kMaxExtrapolatedFrames, double(counter - t.lastFrame));
+    p.x = t.centre[0] + t.velocity[0] * p.dt;
+    p.y = t.centre[1] + t.velocity[1] * p.dt;
+    p.angle = t.angle;
+    p.hw = t.halfSize[0];
+    p.hh = t.halfSize[1];
+    if (follow3D) {
+        p.angle += t.angleRate * p.dt;
+        p.hw = std::max(1.0, p.hw + t.halfSizeRate[0] * p.dt);
+        p.hh = std::max(1.0, p.hh + t.halfSizeRate[1] * p.dt);
+    }
+    return p;
+}
+
+// The perspective of slot s: its corners, moved on by their rates and blended towards the box by
+// the track's perspective weight, turned into the y-up frame; the inverse homography and a box
+// that holds every corner. Nothing is written for no perspective or degenerate corners.
+void packPerspective(const WindowTrack& t, const Pose& pose, double aspect, int s,
+                     SlotUniforms& out) {
+    const double p = t.perspective;
+    if (!t.quadTracked || !(p > 0.002)) return;
+    const double ca = std::cos(pose.angle);
+    const double sa = std::sin(pose.angle);
+    double qx[4], qy[4];
+    double reachX = 0, reachY = 0;
+    for (int j = 0; j < 4; ++j) {
+        const double cx = kUnitCorner[j][0] +
+                          (t.corners[j][0] + t.cornerRates[j][0] * pose.dt - kUnitCorner[j][0]) * p;
+        const double cy = kUnitCorner[j][1] +
+                          (t.corners[j][1] + t.cornerRates[j][1] * pose.dt - kUnitCorner[j][1]) * p;
+        const double X = cx * pose.hw;
+        const double Y = cy * pose.hh;
+        reachX = std::max(reachX, std::fabs(X));
+        reachY = std::max(reachY, std::fabs(Y));
+        qx[j] = ca * X - sa * Y;
+        qy[j] = -(sa * X + ca * Y);
+    }
+    double inv[3][3];
+    if (!squareToQuadInverse(qx, qy, inv)) return;
+
+    set(out.q0, s, inv[0][0], inv[0][1], inv[0][2], 1);
+    set(out.q1, s, inv[1][0], inv[1][1], inv[1][2], aspect);
+    set(out.q2, s, inv[2][0], inv[2][1], inv[2][2], 0);
+    out.e[s][0] = float(std::max(pose.hw, reachX));
+    out.e[s][1] = float(std::max(pose.hh, reachY));
+}
+
+} // namespace
+
 void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
                       const SlotPackSettings& settings, SlotUniforms& out) {
     out = SlotUniforms{};
@@ -59,33 +118,24 @@ void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
 
     for (int s = 0; s < kWindowSlots; ++s) {
         const WindowTrack& t = slots[s];
-        const double dt = std::min(kMaxExtrapolatedFrames, double(counter - t.lastFrame));
-        const double x = t.centre[0] + t.velocity[0] * dt;
-        const double y = t.centre[1] + t.velocity[1] * dt;
-
-        double a = t.angle;
-        double hw = t.halfSize[0];
-        double hh = t.halfSize[1];
-        if (settings.follow3D) {
-            a += t.angleRate * dt;
-            hw = std::max(1.0, hw + t.halfSizeRate[0] * dt);
-            hh = std::max(1.0, hh + t.halfSizeRate[1] * dt);
-        }
-        const double ca = std::cos(a);
-        const double sa = std::sin(a);
+        const Pose pose = extrapolate(t, counter, settings.follow3D);
+        const double hw = pose.hw, hh = pose.hh;
 
         // The shader turns pixels into the window frame, so it gets the rotation by -a.
         if (settings.followRotation) {
-            set(out.c, s, x, outH - y, std::cos(-a), std::sin(-a));
+            set(out.c, s, pose.x, outH - pose.y, std::cos(-pose.angle), std::sin(-pose.angle));
         } else {
-            set(out.c, s, x, outH - y, 1, 0);
+            set(out.c, s, pose.x, outH - pose.y, 1, 0);
         }
 
+        // Without the rotation, the upright box around the turned one (but for "Contain").
         double bx = hw;
         double by = hh;
         if (outerBox) {
-            bx = hw * std::fabs(ca) + hh * std::fabs(sa);
-            by = hw * std::fabs(sa) + hh * std::fabs(ca);
+            const double ca = std::fabs(std::cos(pose.angle));
+            const double sa = std::fabs(std::sin(pose.angle));
+            bx = hw * ca + hh * sa;
+            by = hw * sa + hh * ca;
         }
 
         const FrameParams& f = settings.frames[s];
@@ -103,32 +153,7 @@ void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
         if (faceAspect > 0 && std::fabs(faceAspect / boxAspect - 1) > 0.002) {
             out.q1[s][3] = float(faceAspect);
         }
-
-        const double p = t.perspective;
-        if (!t.quadTracked || !(p > 0.002)) continue;
-
-        double qx[4], qy[4];
-        double reachX = 0, reachY = 0;
-        for (int j = 0; j < 4; ++j) {
-            const double cx = kUnitCorner[j][0] +
-                              (t.corners[j][0] + t.cornerRates[j][0] * dt - kUnitCorner[j][0]) * p;
-            const double cy = kUnitCorner[j][1] +
-                              (t.corners[j][1] + t.cornerRates[j][1] * dt - kUnitCorner[j][1]) * p;
-            const double X = cx * hw;
-            const double Y = cy * hh;
-            reachX = std::max(reachX, std::fabs(X));
-            reachY = std::max(reachY, std::fabs(Y));
-            qx[j] = ca * X - sa * Y;
-            qy[j] = -(sa * X + ca * Y);
-        }
-        double inv[3][3];
-        if (!squareToQuadInverse(qx, qy, inv)) continue;
-
-        set(out.q0, s, inv[0][0], inv[0][1], inv[0][2], 1);
-        set(out.q1, s, inv[1][0], inv[1][1], inv[1][2], faceAspect > 0 ? faceAspect : boxAspect);
-        set(out.q2, s, inv[2][0], inv[2][1], inv[2][2], 0);
-        out.e[s][0] = float(std::max(hw, reachX));
-        out.e[s][1] = float(std::max(hh, reachY));
+        packPerspective(t, pose, faceAspect > 0 ? faceAspect : boxAspect, s, out);
     }
 }
 
