@@ -110,7 +110,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     // decides it.
     enum class Windows { All, Flat, InPerspective };
     enum class Takes { MarkList, Window, WindowAndMarkList };
-    struct Part {
+    struct Draw {
         qx::Program* program;
         AreaRects (*rects)(const WindowArea&);
         Takes takes;
@@ -123,7 +123,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     const auto claimedRects = [](const WindowArea& a) {
         return AreaRects{a.claimed.data(), a.claimedCount};
     };
-    const Part parts[] = {
+    const Draw draws[] = {
         {programs.window,
          [](const WindowArea& a) {
              return AreaRects{a.rects.data(), a.rectCount};
@@ -142,15 +142,15 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         {programs.claimed, claimedRects, Takes::Window, Windows::InPerspective},
         {programs.claimedFlat, claimedRects, Takes::Window, Windows::Flat},
     };
-    for (const Part& part : parts) {
-        qx::Program& program = *part.program;
+    for (const Draw& draw : draws) {
+        qx::Program& program = *draw.program;
         // A program is bound only for an area it draws in.
         bool bound = false;
         GLint markSlot = -1, markCount = -1, number = -1;
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
-            const AreaRects rects = part.rects(a);
-            if (rects.count == 0 || !takes(part.windows, a.slot)) continue;
+            const AreaRects rects = draw.rects(a);
+            if (rects.count == 0 || !takes(draw.windows, a.slot)) continue;
             if (!bound) {
                 bindMix(program, textures, u);
                 markSlot = program.uniform("uNumberSlot");
@@ -158,11 +158,11 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                 number = program.uniform("uClaimedNumber");
                 bound = true;
             }
-            if (part.takes != Takes::Window) {
+            if (draw.takes != Takes::Window) {
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);
             }
-            if (part.takes != Takes::MarkList) {
+            if (draw.takes != Takes::MarkList) {
                 setClaimedWindow(program, u.slots, a.slot);
                 glUniform1i(number, a.slot + 1);
             }

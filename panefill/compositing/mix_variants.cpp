@@ -106,7 +106,7 @@ MixPrograms MixVariants::programs(const MixVariantKey& key) {
             boxes_};
 }
 
-int MixVariants::parts(const MixVariantKey& key, std::array<Part, 6>& list) {
+int MixVariants::builds(const MixVariantKey& key, std::array<Build, 6>& list) {
     const MixPrograms p = programs(key);
     MixVariantKey unmarked = key;
     unmarked.numbers = false;
@@ -126,14 +126,14 @@ void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart 
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {
-    std::array<Part, 6> list;
-    const int count = parts(key, list);
+    std::array<Build, 6> list;
+    const int count = builds(key, list);
     for (int i = 0; i < count; ++i)
         start(*list[size_t(i)].program, list[size_t(i)].key, list[size_t(i)].part);
 
     bool built = true;
     for (int i = 0; i < count; ++i) {
-        const Part& p = list[size_t(i)];
+        const Build& p = list[size_t(i)];
         if (p.program->wait() == qx::Program::State::Ready) {
             drawOnce(*p.program, triangle, 3);
         } else {
@@ -144,11 +144,11 @@ bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle
 }
 
 bool MixVariants::find(const MixVariantKey& key, MixPrograms& found) {
-    std::array<Part, 6> list;
-    const int count = parts(key, list);
+    std::array<Build, 6> list;
+    const int count = builds(key, list);
     bool ready = true;
     for (int i = 0; i < count; ++i) {
-        const Part& p = list[size_t(i)];
+        const Build& p = list[size_t(i)];
         if (p.program->poll() == qx::Program::State::Empty) start(*p.program, p.key, p.part);
         ready = ready && p.program->poll() == qx::Program::State::Ready;
     }

@@ -67,7 +67,7 @@ public:
 
 private:
     // A program with what it is built from.
-    struct Part {
+    struct Build {
         qx::Program* program;
         MixVariantKey key;
         MixPart part;
@@ -77,7 +77,7 @@ private:
     static size_t index(const MixVariantKey& key, MixPart part);
     MixPrograms programs(const MixVariantKey& key);
     // The distinct programs of key; returns how many.
-    int parts(const MixVariantKey& key, std::array<Part, 6>& list);
+    int builds(const MixVariantKey& key, std::array<Build, 6>& list);
     void start(qx::Program& program, const MixVariantKey& key, MixPart part);
 
     // Every part's program for every key, found by index.
