@@ -233,6 +233,42 @@ struct OutputFormatFreer {
     }
 };
 
+// How each kind of video file is written: container, encoders, pixel format and options
+// ("key=value" pairs joined by ':').
+struct VideoFormat {
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat pixels;
+    const char* soundEncoder;
+    const char* encoderOptions;
+    const char* muxerOptions;
+};
+
+const VideoFormat& videoFormat(OutputKind kind) {
+    static const VideoFormat h264{"mp4",
+                                  "libx264",
+                                  AV_PIX_FMT_YUV420P,
+                                  "aac",
+                                  "preset=veryfast:crf=18",
+                                  "movflags=+faststart"};
+    // QuickTime's colour atom carries the primaries, transfer and matrix players go by.
+    static const VideoFormat prores{"mov",       "prores_ks",    AV_PIX_FMT_YUVA444P10LE,
+                                    "pcm_s16le", "profile=4444", "movflags=+write_colr"};
+    static const VideoFormat vp9{"webm",
+                                 "libvpx-vp9",
+                                 AV_PIX_FMT_YUVA420P,
+                                 "libopus",
+                                 "crf=24:b=0:deadline=realtime:cpu-used=8:row-mt=1",
+                                 ""};
+    return kind == OutputKind::H264 ? h264 : kind == OutputKind::ProRes4444 ? prores : vp9;
+}
+
+AVDictionary* dictionaryOf(const char* pairs) {
+    AVDictionary* dictionary = nullptr;
+    av_dict_parse_string(&dictionary, pairs, "=", ":", 0);
+    return dictionary;
+}
+
 class VideoWriter : public MediaWriter {
 public:
     VideoWriter(std::string path, OutputKind kind, double fps)
@@ -244,15 +280,10 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     bool open(int width, int height, const AudioSource& audio, std::string* error) {
-        const char* muxer = kind_ == OutputKind::H264         ? "mp4"
-                            : kind_ == OutputKind::ProRes4444 ? "mov"
-                                                              : "webm";
-        const char* encoderName = kind_ == OutputKind::H264         ? "libx264"
-                                  : kind_ == OutputKind::ProRes4444 ? "prores_ks"
-                                                                    : "libvpx-vp9";
-        const AVPixelFormat pixels = kind_ == OutputKind::H264         ? AV_PIX_FMT_YUV420P
-                                     : kind_ == OutputKind::ProRes4444 ? AV_PIX_FMT_YUVA444P10LE
-                                                                       : AV_PIX_FMT_YUVA420P;
+        const VideoFormat& kind = videoFormat(kind_);
+        const char* muxer = kind.muxer;
+        const char* encoderName = kind.encoder;
+        const AVPixelFormat pixels = kind.pixels;
         if (kind_ == OutputKind::H264 && (width % 2 != 0 || height % 2 != 0)) {
             return fail("H.264 in yuv420p needs an even width and height, not " +
                             std::to_string(width) + "x" + std::to_string(height),
@@ -286,19 +317,7 @@ public:
         if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
             codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         }
-        AVDictionary* options = nullptr;
-        if (kind_ == OutputKind::H264) {
-            av_dict_set(&options, "preset", "veryfast", 0);
-            av_dict_set(&options, "crf", "18", 0);
-        } else if (kind_ == OutputKind::ProRes4444) {
-            av_dict_set(&options, "profile", "4444", 0);
-        } else {
-            av_dict_set(&options, "crf", "24", 0);
-            av_dict_set(&options, "b", "0", 0);
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-        }
+        AVDictionary* options = dictionaryOf(kind.encoderOptions);
         int rc = avcodec_open2(codec_.get(), encoder, &options);
         av_dict_free(&options);
         if (rc < 0)
@@ -319,19 +338,13 @@ public:
         if (av_frame_get_buffer(frame_.get(), 0) < 0) return fail("out of memory", error);
 
         if (!audio.path.empty()) {
-            const char* soundEncoder = kind_ == OutputKind::H264         ? "aac"
-                                       : kind_ == OutputKind::ProRes4444 ? "pcm_s16le"
-                                                                         : "libopus";
-            audio_ = AudioEncoder::create(format_.get(), soundEncoder, audio, error);
+            audio_ = AudioEncoder::create(format_.get(), kind.soundEncoder, audio, error);
             if (!audio_) return false;
         }
 
         rc = avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE);
         if (rc < 0) return fail("cannot write " + path_ + " (" + avErrorText(rc) + ")", error);
-        AVDictionary* muxing = nullptr;
-        if (kind_ == OutputKind::H264) av_dict_set(&muxing, "movflags", "+faststart", 0);
-        // QuickTime's colour atom carries the primaries, transfer and matrix players go by.
-        if (kind_ == OutputKind::ProRes4444) av_dict_set(&muxing, "movflags", "+write_colr", 0);
+        AVDictionary* muxing = dictionaryOf(kind.muxerOptions);
         rc = avformat_write_header(format_.get(), &muxing);
         av_dict_free(&muxing);
         if (rc < 0) return fail("cannot write " + path_ + " (" + avErrorText(rc) + ")", error);
