@@ -74,17 +74,29 @@ int frameAt(double t, double fps) {
     return static_cast<int>(std::floor(t * fps + 1e-6));
 }
 
+// The frames a run stops after whatever the inputs hold: --frames, the frames two stills take,
+// and a still at --at, which needs nothing after its frame; 0 when only the inputs decide.
+int frameLimit(const RenderOptions& o, bool stills, bool stillOutputsOnly, double fps) {
+    int limit = o.frames > 0 ? o.frames
+                : stills     ? (stillOutputsOnly ? kSettleFrames : kDefaultStillFrames)
+                             : 0;
+    if (stillOutputsOnly && o.at >= 0) {
+        const int atLimit = frameAt(o.at, fps) + 1;
+        limit = limit > 0 ? std::min(limit, atLimit) : atLimit;
+    }
+    return limit;
+}
+
 // Frames to expect, for the progress line; 0 when unknown.
 int expectedFrames(const RenderOptions& o, const SourceInfo& below, const SourceInfo& clip,
                    double fps, bool stillOutputsOnly) {
-    if (below.still && clip.still) {
-        return o.frames > 0 ? o.frames : stillOutputsOnly ? kSettleFrames : kDefaultStillFrames;
-    }
+    const bool stills = below.still && clip.still;
+    const int limit = frameLimit(o, stills, stillOutputsOnly, fps);
+    if (stills) return limit;
     const double seconds =
         std::max(below.still ? 0 : below.duration, clip.still ? 0 : clip.duration);
-    int estimate = static_cast<int>(std::lround(seconds * fps));
-    if (stillOutputsOnly && o.at >= 0) estimate = std::min(estimate, frameAt(o.at, fps) + 1);
-    return o.frames > 0 && (estimate == 0 || o.frames < estimate) ? o.frames : estimate;
+    const int estimate = static_cast<int>(std::lround(seconds * fps));
+    return limit > 0 && (estimate == 0 || limit < estimate) ? limit : estimate;
 }
 
 // Time shares of one run, for the closing line.
@@ -121,6 +133,11 @@ private:
     AudioSource chooseSound();
     bool createOutputs();
     bool renderFrames();
+    void startInputs();
+    bool advanceInputs(double t);
+    bool finished(int frame, double t) const;
+    bool uploadChangedPictures();
+    bool drawFrame(int frame, double t, Picture* result);
     bool preRoll(double t, Picture* settledOutput);
     void noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
                         const InputTrack& track);
@@ -136,6 +153,8 @@ private:
     std::unique_ptr<PictureSource> belowSource_, clipSource_;
     SourceInfo belowInfo_, clipInfo_;
     std::unique_ptr<InputTrack> below_, clip_;
+    uint64_t belowVersion_ = 0, clipVersion_ = 0; // of the pictures last uploaded
+    int clipPass_ = 0;                            // the clip's pass the last frame showed
     int width_ = 0, height_ = 0;
     double fps_ = kDefaultFps;
     std::unique_ptr<qxhost::Instance> instance_;
@@ -361,11 +380,17 @@ bool Job::createOutputs() {
     return true;
 }
 
-bool Job::renderFrames() {
-    using Clock = std::chrono::steady_clock;
-    auto since = [](Clock::time_point t) {
-        return std::chrono::duration<double>(Clock::now() - t).count();
-    };
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+} // namespace
+
+void Job::startInputs() {
     below_ = std::make_unique<InputTrack>(std::move(belowSource_), o_.loop, fps_);
     clip_ = std::make_unique<InputTrack>(std::move(clipSource_), o_.loop, fps_);
     Conditioning below{width_, height_, o_.belowFit};
@@ -378,82 +403,81 @@ bool Job::renderFrames() {
     clip.whiteBars = windowFrom >= 0 && std::lround(instance_->param(windowFrom)) == 1;
     below_->start(below);
     clip_->start(clip);
+}
 
+bool Job::advanceInputs(double t) {
+    const Clock::time_point start = Clock::now();
     std::string error;
-    uint64_t belowVersion = 0, clipVersion = 0;
-    int clipPass = 0;
+    if (!below_->advance(t, &error)) return fail(kExitInput, "--below " + error);
+    if (!clip_->advance(t, &error)) return fail(kExitInput, "--clip " + error);
+    timing_.waitInput += since(start);
+    return true;
+}
+
+// Whether the run ends before frame, at t: past the options' limit, or, for moving inputs, past
+// the longer one's end.
+bool Job::finished(int frame, double t) const {
+    const bool stills = below_->still() && clip_->still();
+    const int limit = frameLimit(o_, stills, stillOutputsOnly_, fps_);
+    if (limit > 0 && frame >= limit) return true;
+    if (stills || !below_->ended() || !clip_->ended()) return false;
+    const double length =
+        std::max(below_->still() ? 0 : below_->length(), clip_->still() ? 0 : clip_->length());
+    return t >= length - 1e-6;
+}
+
+bool Job::uploadChangedPictures() {
+    const Clock::time_point start = Clock::now();
+    std::string error;
+    if (below_->version() != belowVersion_) {
+        if (!belowTexture_.upload(below_->picture(), &error)) return fail(kExitModule, error);
+        belowVersion_ = below_->version();
+    }
+    if (clip_->version() != clipVersion_) {
+        if (!clipTexture_.upload(clip_->picture(), &error)) return fail(kExitModule, error);
+        clipVersion_ = clip_->version();
+    }
+    timing_.upload += since(start);
+    return true;
+}
+
+// The module's output for frame at t. The windows of the first frame, and of the first after the
+// clip starts over, are in place before it is written: the pre-roll's settled output is that
+// frame.
+bool Job::drawFrame(int frame, double t, Picture* result) {
+    if (frame == 0 || clip_->pass() != clipPass_) {
+        clipPass_ = clip_->pass();
+        return preRoll(t, result);
+    }
+    Clock::time_point start = Clock::now();
+    std::string error;
+    instance_->setTime(t);
+    if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
+        return fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
+    }
+    timing_.process += since(start);
+    start = Clock::now();
+    readPicture(instance_->target(), deep_, result);
+    timing_.readBack += since(start);
+    return true;
+}
+
+bool Job::renderFrames() {
+    startInputs();
     const int total = expectedFrames(o_, belowInfo_, clipInfo_, fps_, stillOutputsOnly_);
     bool ok = true;
     for (int frame = 0; ok; ++frame) {
         const double t = frame / fps_;
-        Clock::time_point start = Clock::now();
-        if (!below_->advance(t, &error)) {
-            ok = fail(kExitInput, "--below " + error);
-            break;
-        }
-        if (!clip_->advance(t, &error)) {
-            ok = fail(kExitInput, "--clip " + error);
-            break;
-        }
-        timing_.waitInput += since(start);
-        const bool stills = below_->still() && clip_->still();
-        int limit = o_.frames > 0 ? o_.frames
-                    : stills      ? (stillOutputsOnly_ ? kSettleFrames : kDefaultStillFrames)
-                                  : 0;
-        // A still at --at needs nothing after its frame.
-        if (stillOutputsOnly_ && o_.at >= 0) {
-            const int atLimit = frameAt(o_.at, fps_) + 1;
-            limit = limit > 0 ? std::min(limit, atLimit) : atLimit;
-        }
-        if (limit > 0 && frame >= limit) break;
-        if (!stills && below_->ended() && clip_->ended()) {
-            const double length = std::max(below_->still() ? 0 : below_->length(),
-                                           clip_->still() ? 0 : clip_->length());
-            if (t >= length - 1e-6) break;
-        }
-
-        start = Clock::now();
-        if (below_->version() != belowVersion) {
-            if (!belowTexture_.upload(below_->picture(), &error)) {
-                ok = fail(kExitModule, error);
-                break;
-            }
-            belowVersion = below_->version();
-        }
-        if (clip_->version() != clipVersion) {
-            if (!clipTexture_.upload(clip_->picture(), &error)) {
-                ok = fail(kExitModule, error);
-                break;
-            }
-            clipVersion = clip_->version();
-        }
-        timing_.upload += since(start);
+        ok = advanceInputs(t);
+        if (!ok || finished(frame, t)) break;
         OutputFrame out = outputs_->spare();
-        // The windows of the first frame, and of the first after the clip starts over, are in
-        // place before it is written: the pre-roll's settled output is that frame.
-        if (frame == 0 || clip_->pass() != clipPass) {
-            clipPass = clip_->pass();
-            if (!preRoll(t, &out.result)) {
-                ok = false;
-                break;
-            }
-        } else {
-            start = Clock::now();
-            instance_->setTime(t);
-            if (!instance_->process({&belowTexture_.input(), &clipTexture_.input()}, &error)) {
-                ok = fail(kExitModule, "frame " + std::to_string(frame + 1) + ": " + error);
-                break;
-            }
-            timing_.process += since(start);
-            start = Clock::now();
-            readPicture(instance_->target(), deep_, &out.result);
-            timing_.readBack += since(start);
-        }
+        ok = uploadChangedPictures() && drawFrame(frame, t, &out.result);
+        if (!ok) break;
         if (o_.sideBySide) {
             out.clip = clip_->picture();
             out.below = below_->picture();
         }
-        start = Clock::now();
+        const Clock::time_point start = Clock::now();
         if (!outputs_->submit(std::move(out))) break;
         timing_.waitOutput += since(start);
         frames_ = frame + 1;
@@ -469,7 +493,6 @@ bool Job::renderFrames() {
 // window is found, stays the same over three frames; two equal outputs after a change mean
 // the tracker has nothing left to smooth.
 bool Job::preRoll(double t, Picture* settledOutput) {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Picture previous;
     Picture& current = *settledOutput;
@@ -492,7 +515,7 @@ bool Job::preRoll(double t, Picture* settledOutput) {
         }
     }
     timing_.preRollFrames += frames;
-    timing_.preRoll += std::chrono::duration<double>(Clock::now() - start).count();
+    timing_.preRoll += since(start);
     if (!settled && !preRollWarned_) {
         preRollWarned_ = true;
         console_.warning("the windows did not settle within " + std::to_string(frames) +
