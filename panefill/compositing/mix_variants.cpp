@@ -33,36 +33,22 @@ MixVariantKey forPart(MixVariantKey key, MixPart part) {
     return key;
 }
 
-const char* partSwitches(MixPart part) {
-    switch (part) {
-    case MixPart::Base:
-        return "#define PF_ONLY_UNCLAIMED\n";
-    case MixPart::Window:
-        return "";
-    case MixPart::OneWindow:
-        return "#define PF_ONLY_ONE_WINDOW\n";
-    case MixPart::Claimed:
-        return "#define PF_ONLY_CLAIMED\n";
-    case MixPart::ClaimedFlat:
-        return "#define PF_ONLY_CLAIMED\n#define PF_GIVEN_FLAT\n";
-    }
-    return "";
-}
+// Each part's program: its name in logs and the switches that say which pixels it draws.
+struct PartProgram {
+    const char* name;
+    const char* switches;
+};
 
-const char* partName(MixPart part) {
-    switch (part) {
-    case MixPart::Base:
-        return "panefill-mix-base";
-    case MixPart::Window:
-        return "panefill-mix-window";
-    case MixPart::OneWindow:
-        return "panefill-mix-one-window";
-    case MixPart::Claimed:
-        return "panefill-mix-claimed";
-    case MixPart::ClaimedFlat:
-        return "panefill-mix-claimed-flat";
-    }
-    return "panefill-mix";
+const PartProgram& partProgram(MixPart part) {
+    static const PartProgram programs[] = {
+        {"panefill-mix-base", "#define PF_ONLY_UNCLAIMED\n"},
+        {"panefill-mix-window", ""},
+        {"panefill-mix-one-window", "#define PF_ONLY_ONE_WINDOW\n"},
+        {"panefill-mix-claimed", "#define PF_ONLY_CLAIMED\n"},
+        {"panefill-mix-claimed-flat", "#define PF_ONLY_CLAIMED\n#define PF_GIVEN_FLAT\n"},
+    };
+    static_assert(std::size(programs) == size_t(MixPart::ClaimedFlat) + 1, "a program a part");
+    return programs[size_t(part)];
 }
 
 } // namespace
@@ -76,7 +62,7 @@ std::string mixDefinitions(const MixVariantKey& settings, MixPart part) {
                         (key.numbers ? "1" : "0") + "\n";
     if (key.fullOpacity) lines += "#define PF_FULL_OPACITY\n";
     if (key.centreFetch) lines += "#define PF_GIVEN_CENTRE_TEXELS\n";
-    lines += partSwitches(part);
+    lines += partProgram(part).switches;
     // The one-window program takes only its own window's marks without a list.
     if (key.numbers && part != MixPart::OneWindow) lines += "#define PF_ONLY_LISTED_MARKS\n";
     return lines;
@@ -122,7 +108,8 @@ int MixVariants::builds(const MixVariantKey& key, std::array<Build, 6>& list) {
 void MixVariants::start(qx::Program& program, const MixVariantKey& key, MixPart part) {
     if (boxes_ == 0) boxes_ = boxesPerDraw_ > 0 ? boxesPerDraw_ : qx::scissorBoxesPerDraw();
     program.start(qx::fullscreenVertexSource(boxes_),
-                  qx::fragmentSource(source_, true, mixDefinitions(key, part)), partName(part));
+                  qx::fragmentSource(source_, true, mixDefinitions(key, part)),
+                  partProgram(part).name);
 }
 
 bool MixVariants::prepare(const MixVariantKey& key, const qx::FullscreenTriangle& triangle) {

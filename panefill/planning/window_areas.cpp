@@ -71,13 +71,27 @@ bool grownCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[4])
     return boxCorners(u, s, lx, ly, corner);
 }
 
-// Whether no slot that may claim holds a pixel of r in its soft edge's reach, its box grown by
-// reach pixels.
-bool softEdgesMiss(const SlotUniforms& slots, double reach, const PixelRect& r) {
-    for (int t = 0; t < kWindowSlots; ++t) {
+// Each slot's box grown by the claim's margin and the soft edge's reach, worked out once a frame;
+// none when soft edges are not claimed.
+struct SoftEdgeReach {
+    bool claimed = false;
+    std::array<bool, kWindowSlots> known{};
+    Point corner[kWindowSlots][4];
+};
+
+SoftEdgeReach softEdgeReach(const SlotUniforms& slots, bool claimed, double grow) {
+    SoftEdgeReach reach;
+    reach.claimed = claimed;
+    for (int t = 0; claimed && t < kWindowSlots; ++t)
+        reach.known[size_t(t)] = grownCorners(slots, t, grow + kSoftEdgeReach, reach.corner[t]);
+    return reach;
+}
+
+// Whether no slot that may claim holds a pixel of r in its soft edge's reach.
+bool softEdgesMiss(const SlotUniforms& slots, const SoftEdgeReach& reach, const PixelRect& r) {
+    for (int t = 0; reach.claimed && t < kWindowSlots; ++t) {
         if (!slots.mayClaim(t)) continue;
-        Point corner[4];
-        if (!grownCorners(slots, t, reach, corner) || !quadMisses(corner, r)) return false;
+        if (!reach.known[size_t(t)] || !quadMisses(reach.corner[t], r)) return false;
     }
     return true;
 }
@@ -311,15 +325,13 @@ constexpr int kLeastUnclaimedRows = 4;
 // there, and the base rectangles hold them: they leave out only pixels of claimed parts, and those
 // claim a slot.
 void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>& out,
-                          double softReach, const LabelView& labels,
+                          const SoftEdgeReach& softEdges, const LabelView& labels,
                           const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
                           WindowArea& a) {
     const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
     const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
-    const double grow = claimMargin(double(out[3]));
     const auto holds = [&](const PixelRect& r) {
-        return claimsNothing(slots, out, labels, r) &&
-               (softReach == 0 || softEdgesMiss(slots, grow + softReach, r)) &&
+        return claimsNothing(slots, out, labels, r) && softEdgesMiss(slots, softEdges, r) &&
                marksMiss(slots, reach, number, a, r);
     };
     const auto rects = a.rects;
@@ -445,6 +457,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
     const int h = pixelCount(out[1]);
     const double grow = claimMargin(double(out[3]));
     const double softReach = softEdges ? kSoftEdgeReach : 0;
+    const SoftEdgeReach softEdgeQuads = softEdgeReach(slots, softEdges, grow);
     std::array<PixelRect, kWindowSlots> reach{};
     std::array<PixelRect, kWindowSlots> markReach{};
     std::array<PixelRect, kWindowSlots> solid{};
@@ -466,9 +479,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
             ly = std::max(ly, outlineReach(slots.e[s][1]));
         }
         Point corner[4], inner[4];
-        const double ix = std::max(double(slots.e[s][0]), 1.0) + grow;
-        const double iy = std::max(double(slots.e[s][1]), 1.0) + grow;
-        if (boxCorners(slots, s, lx, ly, corner) && boxCorners(slots, s, ix, iy, inner)) {
+        if (boxCorners(slots, s, lx, ly, corner) && grownCorners(slots, s, grow, inner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
             addBands(corner, inner, columns, w, h, slots, out, labels, marks, a, bands);
             solid[size_t(s)] = solidClaim(bands, columns);
@@ -493,7 +504,7 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         }
         const PixelRect number = numberRect(slots, a.slot, w, h);
         leaveClaimedUnmarked(markReach, number, claims[size_t(i)], a);
-        leaveUnclaimedToBase(slots, out, softReach, labels, markReach, number, a);
+        leaveUnclaimedToBase(slots, out, softEdgeQuads, labels, markReach, number, a);
         leaveOneWindowRects(slots, reach, a);
         solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }
