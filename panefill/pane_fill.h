@@ -4,11 +4,13 @@
 #include "analysis_variants.h"
 #include "base/base.h"
 #include "compositing_pass.h"
+#include "coverage_history.h"
 #include "coverage_readback.h"
 #include "gl/program.h"
-#include "gl/render_target.h"
 #include "gl/texture.h"
+#include "gl/uniform_buffer.h"
 #include "mix_variants.h"
+#include "motion_pass.h"
 #include "windows/window_finder.h"
 
 #include <cstdint>
@@ -20,7 +22,9 @@ namespace panefill {
 //
 // Every frame measures the frame clip's windows on the GPU, reads the measurement back without
 // waiting (a ring of three fenced buffers), finds and tracks the windows whenever a read-back has
-// completed, and composites. Render hooks on the host's render thread only.
+// completed, measures on the GPU how each tracked window moved since the analysis its track was
+// made from, and composites the windows where this frame shows them. Render hooks on the host's
+// render thread only.
 class PaneFill : public qx::Base {
 public:
     // Host parameter indexes, in the order the constructor registers the parameters. The
@@ -79,13 +83,19 @@ protected:
 private:
     void resetAnalysis(const AnalysisGrid& grid);
     CompositingParams compositingParams() const;
+    // Fills windows_ with the windows this frame draws: extrapolated is where the tracks' rates
+    // put them, corrected by the motion pass when this frame's analysis is in now.
+    void placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
+                      const SlotUniforms& extrapolated, SlotUniforms& analysed, MotionPlan& plan);
     WindowSettings windowSettings() const;
 
     qx::Program analyzeProgram_;
     AnalysisVariants analyzeVariants_;
     qx::Program mixProgram_;
     MixVariants mixVariants_;
-    qx::RenderTarget analysisTarget_;
+    CoverageHistory history_;
+    MotionPass motion_;
+    qx::UniformBuffer windows_;
     qx::Texture labelTexture_;
     CoverageReadback readback_;
     AnalysisGrid grid_;

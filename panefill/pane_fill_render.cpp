@@ -7,6 +7,7 @@
 #include "pane_fill.h"
 #include "panefill_effect_shaders.h"
 
+#include <algorithm>
 #include <string>
 
 namespace panefill {
@@ -38,6 +39,9 @@ bool PaneFill::initEffectGL() {
                                  fullscreenTriangle);
         }
     }
+    // Without the motion pass the windows are drawn where the tracks' rates put them.
+    motion_.build(vertex);
+    windows_.create(sizeof(SlotUniforms));
     readback_.create();
     grid_.gridW = 0;
     grid_.gridH = 0;
@@ -49,7 +53,9 @@ void PaneFill::releaseEffectGL() {
     analyzeVariants_.release();
     mixProgram_.release();
     mixVariants_.release();
-    analysisTarget_.release();
+    history_.release();
+    motion_.release();
+    windows_.release();
     labelTexture_.release();
     readback_.release();
     grid_.gridW = 0;
@@ -65,6 +71,7 @@ void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
     // The zeroed coverage doubles as the empty label picture.
     labelTexture_.create(grid.gridW, grid.gridH, qx::TextureDesc{GL_R8}, coverage_.bytes.data());
     readback_.dropInFlight(frameCounter_);
+    history_.forget();
 }
 
 void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
@@ -77,7 +84,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
 
     // Without a complete target there is nothing to measure this frame; the windows stay as the
     // last analysis left them.
-    if (analysisTarget_.ensure(grid_.gridW, grid_.gridH, GL_RGBA8, false)) {
+    const qx::RenderTarget* now = history_.take(frameCounter_, grid_.gridW, grid_.gridH);
+    if (now != nullptr) {
         AnalysisInputs in;
         in.frameClip = frameClip->Handle;
         in.srcUV = qx::textureMaxUV(frameClip);
@@ -86,23 +94,27 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         glActiveTexture(GL_TEXTURE0);
         const GatherSpan span = gatherSpan(*frameClip, grid_.gridW, grid_.gridH);
         qx::Program* analyze = analyzeVariants_.find(in.windowFrom, span);
-        drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, analysisTarget_, in);
+        drawAnalysis(analyze ? *analyze : analyzeProgram_, fullscreenTriangle, *now, in);
         readback_.issue(grid_.gridW, grid_.gridH, frameCounter_);
     }
 
     const uint64_t collected = readback_.collect(frameCounter_, coverage_);
     if (collected != 0) updateWindows(collected);
-    bindHostTarget();
 
     const CompositingParams params = compositingParams();
     MixUniforms mix;
     packMixUniforms(finder_.slots(), frameCounter_, params, grid_.outW, grid_.outH, grid_.gridW,
                     videoAspect(below, grid_.outW, grid_.outH), mix);
+    SlotUniforms analysed;
+    MotionPlan plan;
+    placeWindows(params, now, mix.slots, analysed, plan);
+    bindHostTarget();
+
     const auto dstUV = qx::textureMaxUV(below);
     const auto srcUV = qx::textureMaxUV(frameClip);
     mix.dstUV = {dstUV.first, dstUV.second};
     mix.srcUV = {srcUV.first, srcUV.second};
-    const MixTextures textures{below->Handle, frameClip->Handle, labelTexture_.id};
+    const MixTextures textures{below->Handle, frameClip->Handle, labelTexture_.id, windows_.id};
     glActiveTexture(GL_TEXTURE0);
     bool centreFetch = centreFetchExact(*below, grid_.outW, grid_.outH);
     glActiveTexture(GL_TEXTURE1);
@@ -115,15 +127,60 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         if (labels.size() == size_t(grid_.gridW) * size_t(grid_.gridH))
             view = {labels.data(), grid_.gridW, grid_.gridH};
         WindowAreas areas;
-        findWindowAreas(mix.slots, mix.out, params.showNumbers,
+        findWindowAreas(analysed, plan.reach, mix.out, params.showNumbers,
                         claimsSoftEdges(params.slots.fit, params.mapping), view, areas);
         drawCompositingSplit(programs, fullscreenTriangle, textures, mix, areas,
                              static_cast<int>(vp.x), static_cast<int>(vp.y));
     } else {
         drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);
     }
+    glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, 0);
 
     ++frameCounter_;
+}
+
+void PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
+                            const SlotUniforms& extrapolated, SlotUniforms& analysed,
+                            MotionPlan& plan) {
+    MotionGrid grid;
+    grid.gridW = grid_.gridW;
+    grid.gridH = grid_.gridH;
+    grid.cellW = double(grid_.outW) / grid_.gridW;
+    grid.cellH = double(grid_.outH) / grid_.gridH;
+    // What the smoothing may keep between the pose it holds and the measurement: a tenth of a
+    // cell for the centre, a quarter for the half sizes, whose measurement can step by a cell
+    // where an edge's coverage wavers, and a third of a degree; enough to calm a measurement
+    // that jitters, too little to lag a window that changes pace.
+    PoseLimit limit;
+    limit.centre = 0.1 * std::max(grid.cellW, grid.cellH);
+    limit.halfSize = 0.25 * std::max(grid.cellW, grid.cellH);
+    limit.angle = 0.006;
+    packAnalysedSlotUniforms(finder_.slots(), grid_.outH, params.slots, limit, analysed);
+
+    // Every window drawn was seen by the newest analysis consumed; its motion is measured from
+    // there while that analysis is still held.
+    const uint64_t from = readback_.lastConsumed();
+    const qx::RenderTarget* before = from < frameCounter_ ? history_.of(from) : nullptr;
+    std::array<double, kWindowSlots> framesSince{};
+    std::array<bool, kWindowSlots> known{};
+    for (int s = 0; s < kWindowSlots; ++s) {
+        const WindowTrack& t = finder_.slots()[size_t(s)];
+        framesSince[size_t(s)] = double(frameCounter_ - t.lastFrame);
+        known[size_t(s)] = now != nullptr && before != nullptr && t.lastFrame == from;
+    }
+    planMotion(analysed, extrapolated, framesSince, known, grid, plan);
+
+    MotionInputs in;
+    in.analysed = before != nullptr ? before->colour.id : 0;
+    in.now = now != nullptr ? now->colour.id : 0;
+    in.grid = grid;
+    in.analysedSlots = &analysed;
+    in.extrapolatedSlots = &extrapolated;
+    in.plan = &plan;
+    in.followRotation = params.slots.followRotation;
+    const bool measured = std::find(known.begin(), known.end(), true) != known.end();
+    if (!measured || !motion_.draw(in, fullscreenTriangle, windows_))
+        windows_.upload(&extrapolated);
 }
 
 void PaneFill::updateWindows(uint64_t frameId) {

@@ -11,12 +11,17 @@ uniform sampler2D uSrc;   // the frame clip
 uniform sampler2D uLabel; // window number 1..12 per analysis cell, 0 = none
 uniform vec2 uDstUV;
 uniform vec2 uSrcUV;
-uniform vec4 uC[kWindowSlots];  // centre x, y; cos, sin of the rotation
-uniform vec4 uE[kWindowSlots];  // half width, half height; z: drawn
-uniform vec4 uXf[kWindowSlots]; // scale, shift x, shift y, source cell
-uniform vec4 uQ0[kWindowSlots]; // inverse homography rows; uQ0.w: perspective on
-uniform vec4 uQ1[kWindowSlots]; // uQ1.w: face-on aspect, 0 = box aspect
-uniform vec4 uQ2[kWindowSlots];
+// The windows as this frame draws them: the tracked poses with this frame's measured motion
+// applied on the GPU (motion_pass.h), so they arrive in a buffer rather than from the CPU. std140
+// lays out each array as twelve vec4 in a row, as SlotUniforms holds them.
+layout(std140) uniform Windows {
+    vec4 uC[kWindowSlots];  // centre x, y; cos, sin of the rotation
+    vec4 uE[kWindowSlots];  // half width, half height; z: drawn
+    vec4 uXf[kWindowSlots]; // scale, shift x, shift y, source cell
+    vec4 uQ0[kWindowSlots]; // inverse homography rows; uQ0.w: perspective on
+    vec4 uQ1[kWindowSlots]; // uQ1.w: face-on aspect, 0 = box aspect
+    vec4 uQ2[kWindowSlots];
+};
 uniform vec4 uOpt;  // fit, mapping, outside, opacity
 uniform vec2 uGrid; // split source columns, rows
 uniform vec4 uDet;  // mode, threshold, show numbers
@@ -83,10 +88,9 @@ Slot slotAt(int s) {
 }
 
 #if defined(PF_ONLY_CLAIMED) || defined(PF_ONLY_ONE_WINDOW)
-uniform Slot uClaimed;
-#endif
-#ifdef PF_ONLY_ONE_WINDOW
-uniform int uClaimedNumber; // its slot + 1
+uniform int uClaimedSlot;
+#define uClaimedNumber (uClaimedSlot + 1)
+Slot uClaimed; // slotAt(uClaimedSlot), read once in main
 #endif
 #ifdef PF_ONLY_LISTED_MARKS
 uniform int uNumberSlot[kWindowSlots];
@@ -176,9 +180,10 @@ float digitAt(int d, vec2 q) {
     return float((kDigits[d] >> bit) & 1);
 }
 
-// The slot whose window holds P: the own cell's label, else the smallest box among the labels of
-// the eight neighbouring cells that holds P (the first visited on equal areas). 0 for none.
-int claimingWindow(vec2 P) {
+// The slot whose window holds P by the labels: the own cell's label, else the smallest box among
+// the labels of the eight neighbouring cells that holds P (the first visited on equal areas). 0
+// for none.
+int labelledWindow(vec2 P) {
     int lab = labelAt(vUV);
     // The nine cells, rows from the bottom and each row from the left, as one loop whose length
     // the pixel decides, so that a group of pixels that all keep their own cell's window skips
@@ -202,44 +207,41 @@ int claimingWindow(vec2 P) {
     return lab;
 }
 
-// A soft-edge pixel that no label claims goes to the smallest box whose soft-edge reach holds it
-// (the first on equal areas), so that an anti-aliased edge or a glow around a window shows that
-// window's picture across its whole width. 0 for none.
-int softEdgeWindow(vec2 P) {
+// A window pixel that no label claims goes to the smallest box, grown by the claim's margin, that
+// holds it: the labels come from an analysis a frame or two old, and a moving window's leading
+// edge lies on cells they do not name. A soft-edge pixel that no box holds goes to the smallest
+// box whose soft-edge reach holds it, so that an anti-aliased edge or a glow around a window
+// shows that window's picture across its whole width. The first on equal areas; 0 for none.
+int boxedWindow(vec2 P, bool soft) {
     int lab = 0;
+    int reached = 0;
     float best = 1e30;
+    float bestReached = 1e30;
     for (int s = 0; s < kWindowSlots; ++s) {
         float area = uE[s].x * uE[s].y;
-        if (area < best && inSoftEdgeReach(slotAt(s), P)) {
+        Slot slot = slotAt(s);
+        if (area < best && inBox(slot, P)) {
             lab = s + 1;
             best = area;
         }
+        if (soft && area < bestReached && inSoftEdgeReach(slot, P)) {
+            reached = s + 1;
+            bestReached = area;
+        }
     }
-    return lab;
+    return lab > 0 ? lab : reached;
 }
 
 #ifdef PF_ONLY_ONE_WINDOW
-// The claim where the caller has shown that no other window's box reaches: uClaimed when its box
-// holds P and its number is on P's own cell or, while its area is below the search's first bound,
-// on a neighbour.
+// The claim where the caller has shown that no other window's box reaches: uClaimed whenever its
+// box holds P, by a label or by the box alone; only an area beyond the searches' first bound needs
+// its number on P's own cell.
 bool claimsOneWindow(vec2 P) {
-    vec2 cell = uOut.w / uOut.xy;
-    bool boxed = inBox(uClaimed, P);
-    bool own = labelAt(vUV) == uClaimedNumber;
-    // The neighbours as a loop that stops at the first one with the number, so that a group of
-    // pixels on the window's own cells, or all beyond its box, skips them. The own cell is among
-    // the nine.
-    bool near = own;
-    for (int k = own || !boxed ? 9 : 0; k < 9 && !near; ++k) {
-        int i = k % 3 - 1;
-        int j = k / 3 - 1;
-        near = labelAt(vUV + vec2(i, j) * cell) == uClaimedNumber;
-    }
-    bool searched = near && uClaimed.e.x * uClaimed.e.y < 1e30;
-    return boxed && (own || searched);
+    return inBox(uClaimed, P) &&
+           (uClaimed.e.x * uClaimed.e.y < 1e30 || labelAt(vUV) == uClaimedNumber);
 }
 
-// softEdgeWindow where no other window's soft-edge reach holds P.
+// boxedWindow's soft-edge reach where no other window's reach holds P.
 bool softEdgeOneWindow(vec2 P) {
     return uClaimed.e.x * uClaimed.e.y < 1e30 && inSoftEdgeReach(uClaimed, P);
 }
@@ -338,8 +340,8 @@ int claimAt(vec2 P, float win) {
     bool claimed = claimsOneWindow(P) || (soft && softEdgeOneWindow(P));
     return claimed ? uClaimedNumber : 0;
 #else
-    int lab = claimingWindow(P);
-    if (lab == 0 && CLAIMS_SOFT_EDGES && isSoftEdge(win)) lab = softEdgeWindow(P);
+    int lab = labelledWindow(P);
+    if (lab == 0) lab = boxedWindow(P, CLAIMS_SOFT_EDGES && isSoftEdge(win));
     return lab;
 #endif
 }
@@ -382,6 +384,9 @@ vec4 drawMarks(vec2 P, vec4 res) {
 }
 
 void main() {
+#if defined(PF_ONLY_CLAIMED) || defined(PF_ONLY_ONE_WINDOW)
+    uClaimed = slotAt(uClaimedSlot);
+#endif
     vec2 P = vUV * uOut.xy;
 #ifdef PF_GIVEN_CENTRE_TEXELS
     // Both pictures are 8-bit, not mipmapped and exactly the output's size, so the filtered

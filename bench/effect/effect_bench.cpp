@@ -16,6 +16,7 @@
 #include "gl/gl_loader.h"
 #include "gl/program.h"
 #include "gl/shader_source.h"
+#include "gl/uniform_buffer.h"
 #include "input_texture.h"
 #include "mix_variants.h"
 #include "option_codes.h"
@@ -112,6 +113,8 @@ struct Scene {
     qx::Program mix;
     qx::RenderTarget analysisTarget;
     qx::FullscreenTriangle triangle;
+    // The windows the compositing programs read, as the CPU packs them.
+    qx::UniformBuffer windows;
     std::string error;
     // What each program costs to make: compile and link, then the first draw.
     std::vector<std::string> programCosts;
@@ -163,6 +166,7 @@ struct Scene {
             return fail("analysis program failed to build");
         const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
+        windows.create(sizeof(panefill::SlotUniforms));
         measurePrograms();
         return true;
     }
@@ -240,8 +244,10 @@ struct Scene {
                 glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
                 glViewport(0, 0, kW, kH);
                 panefill::MixUniforms u;
+                windows.upload(&u.slots);
                 panefill::drawCompositing(
-                    p, triangle, {below.handle, settings[0].clip.handle, settings[0].labels.id}, u);
+                    p, triangle,
+                    {below.handle, settings[0].clip.handle, settings[0].labels.id, windows.id}, u);
             }
             glDisable(GL_SCISSOR_TEST);
             glFinish();
@@ -350,7 +356,7 @@ void BM_WindowAreas(benchmark::State& state) {
     const auto t0 = Clock::now();
     for (auto _ : state) {
         panefill::findWindowAreas(
-            u.slots, u.out, setting.params.showNumbers,
+            u.slots, {}, u.out, setting.params.showNumbers,
             panefill::claimsSoftEdges(setting.params.slots.fit, setting.params.mapping), labels,
             areas);
         benchmark::DoNotOptimize(areas);
@@ -425,12 +431,14 @@ void BM_PassesThenCopy(benchmark::State& state) {
     const panefill::MixUniforms u = setting.mixUniforms();
     panefill::WindowAreas areas;
     panefill::findWindowAreas(
-        u.slots, u.out, setting.params.showNumbers,
+        u.slots, {}, u.out, setting.params.showNumbers,
         panefill::claimsSoftEdges(setting.params.slots.fit, setting.params.mapping),
         setting.labelView(), areas);
     panefill::MixPrograms programs;
     setting.variants.find(panefill::mixVariantKey(setting.params, true), programs);
-    const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id};
+    s->windows.upload(&u.slots);
+    const panefill::MixTextures textures{s->below.handle, setting.clip.handle, setting.labels.id,
+                                         s->windows.id};
 
     qx::Program* analyzeMode = s->analyzeModes.find(panefill::kWindowFromAlpha, s->gatherSpan());
     double seconds[5] = {};

@@ -47,9 +47,11 @@ Program& Program::operator=(Program&& other) noexcept {
         fragment_ = std::exchange(other.fragment_, 0);
         state_ = std::exchange(other.state_, State::Empty);
         uniforms_ = std::move(other.uniforms_);
+        blocks_ = std::move(other.blocks_);
         other.log_.clear();
         other.name_.clear();
         other.uniforms_.clear();
+        other.blocks_.clear();
     }
     return *this;
 }
@@ -132,6 +134,17 @@ GLint Program::uniform(const char* name) {
     return location;
 }
 
+bool Program::bindUniformBlock(const char* name, GLuint binding) {
+    auto found = blocks_.find(name);
+    if (found == blocks_.end()) {
+        const GLuint index = program_ ? glGetUniformBlockIndex(program_, name) : GL_INVALID_INDEX;
+        found = blocks_.emplace(name, index).first;
+    }
+    if (found->second == GL_INVALID_INDEX) return false;
+    glUniformBlockBinding(program_, found->second, binding);
+    return true;
+}
+
 void Program::release() {
     if (vertex_) glDeleteShader(vertex_);
     if (fragment_) glDeleteShader(fragment_);
@@ -141,6 +154,7 @@ void Program::release() {
     program_ = 0;
     state_ = State::Empty;
     uniforms_.clear();
+    blocks_.clear();
 }
 
 } // namespace qx

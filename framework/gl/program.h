@@ -46,6 +46,10 @@ public:
     // program, and -1 (not present) is cached like any other answer.
     GLint uniform(const char* name);
 
+    // Points the program's uniform block `name` at buffer binding point `binding`; the block's
+    // index is asked of GL once per built program. False when the program has no such block.
+    bool bindUniformBlock(const char* name, GLuint binding);
+
     // Deletes the program (0 tolerated) and empties the cache; the log text stays.
     void release();
 
@@ -63,6 +67,7 @@ private:
     State state_ = State::Empty;
     // Looked up by const char* without building a string, so steady frames allocate nothing.
     std::map<std::string, GLint, std::less<>> uniforms_;
+    std::map<std::string, GLuint, std::less<>> blocks_;
 };
 
 } // namespace qx

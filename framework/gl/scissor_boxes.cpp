@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,17 +78,30 @@ bool drawsBoxesPerInstance(int boxesPerDraw) {
     return same;
 }
 
+namespace {
+
+// Every instance on the same driver finds the same answer, so a host's console gets each reason
+// once per process, not once per instantiation. Process-wide on purpose; any thread.
+std::atomic<bool> toldNoExtension{false};
+std::atomic<bool> toldWrongBoxes{false};
+
+} // namespace
+
 int scissorBoxesPerDraw() {
     if (!GLEW_ARB_shader_viewport_layer_array) {
-        logToHost("QovexiaKit: no GL_ARB_shader_viewport_layer_array; one scissor box per draw");
+        if (!toldNoExtension.exchange(true))
+            logToHost(
+                "QovexiaKit: no GL_ARB_shader_viewport_layer_array; one scissor box per draw");
         return 1;
     }
     GLint viewports = 0;
     glGetIntegerv(GL_MAX_VIEWPORTS, &viewports);
     const int most = std::clamp(int(viewports), 1, 16);
     if (most == 1 || drawsBoxesPerInstance(most)) return most;
-    logToHost("QovexiaKit: %s draws several scissor boxes per draw wrongly; one box per draw",
-              reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    if (!toldWrongBoxes.exchange(true)) {
+        logToHost("QovexiaKit: %s draws several scissor boxes per draw wrongly; one box per draw",
+                  reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    }
     return 1;
 }
 

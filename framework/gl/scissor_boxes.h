@@ -11,7 +11,8 @@ namespace qx {
 bool drawsBoxesPerInstance(int boxesPerDraw);
 
 // As many viewports as the context has, up to 16, where the vertex stage can choose one per
-// instance and drawsBoxesPerInstance shows it works; else 1, with one log line saying why.
+// instance and drawsBoxesPerInstance shows it works; else 1, with one log line saying why,
+// the first time in the process that each reason applies.
 // Waits for the GPU as drawsBoxesPerInstance does, so it belongs where a host expects a pause.
 int scissorBoxesPerDraw();
 

@@ -34,18 +34,14 @@ void bindMix(qx::Program& mix, const MixTextures& textures, const MixUniforms& u
     glBindTexture(GL_TEXTURE_2D, textures.frameClip);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, textures.labels);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, textures.windows);
 
     glUniform1i(mix.uniform("uDst"), 0);
     glUniform1i(mix.uniform("uSrc"), 1);
     glUniform1i(mix.uniform("uLabel"), 2);
     glUniform2fv(mix.uniform("uDstUV"), 1, u.dstUV.data());
     glUniform2fv(mix.uniform("uSrcUV"), 1, u.srcUV.data());
-    glUniform4fv(mix.uniform("uC"), kWindowSlots, u.slots.c[0].data());
-    glUniform4fv(mix.uniform("uE"), kWindowSlots, u.slots.e[0].data());
-    glUniform4fv(mix.uniform("uXf"), kWindowSlots, u.slots.xf[0].data());
-    glUniform4fv(mix.uniform("uQ0"), kWindowSlots, u.slots.q0[0].data());
-    glUniform4fv(mix.uniform("uQ1"), kWindowSlots, u.slots.q1[0].data());
-    glUniform4fv(mix.uniform("uQ2"), kWindowSlots, u.slots.q2[0].data());
+    mix.bindUniformBlock("Windows", kWindowsBinding);
     glUniform4fv(mix.uniform("uOpt"), 1, u.opt.data());
     glUniform2fv(mix.uniform("uGrid"), 1, u.grid.data());
     glUniform4fv(mix.uniform("uDet"), 1, u.det.data());
@@ -57,18 +53,6 @@ struct AreaRects {
     const PixelRect* first;
     int count;
 };
-
-// The claimed programs take their window's uniforms as one struct rather than by index, so that
-// reading them costs no per-pixel lookup.
-void setClaimedWindow(qx::Program& program, const SlotUniforms& slots, int slot) {
-    const size_t s = size_t(slot);
-    glUniform4fv(program.uniform("uClaimed.c"), 1, slots.c[s].data());
-    glUniform4fv(program.uniform("uClaimed.e"), 1, slots.e[s].data());
-    glUniform4fv(program.uniform("uClaimed.xf"), 1, slots.xf[s].data());
-    glUniform4fv(program.uniform("uClaimed.q0"), 1, slots.q0[s].data());
-    glUniform4fv(program.uniform("uClaimed.q1"), 1, slots.q1[s].data());
-    glUniform4fv(program.uniform("uClaimed.q2"), 1, slots.q2[s].data());
-}
 
 } // namespace
 
@@ -82,6 +66,13 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& u,
                           const WindowAreas& areas, int originX, int originY) {
+    // A host that turns the scissor test on without setting a box relies on the box it left.
+    GLint hostBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, hostBox);
+    const auto done = [&hostBox] {
+        glDisable(GL_SCISSOR_TEST);
+        glScissor(hostBox[0], hostBox[1], hostBox[2], hostBox[3]);
+    };
     glDisable(GL_BLEND);
     bindMix(*programs.base, textures, u);
     glEnable(GL_SCISSOR_TEST);
@@ -101,7 +92,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
     };
     drawOver(areas.base.data(), areas.baseCount);
     if (areas.count == 0) {
-        glDisable(GL_SCISSOR_TEST);
+        done();
         return;
     }
     // Each program with the rectangles of an area it draws; the programs that take the window as
@@ -146,7 +137,7 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
         qx::Program& program = *draw.program;
         // A program is bound only for an area it draws in.
         bool bound = false;
-        GLint markSlot = -1, markCount = -1, number = -1;
+        GLint markSlot = -1, markCount = -1, claimedSlot = -1;
         for (int i = 0; i < areas.count; ++i) {
             const WindowArea& a = areas.areas[i];
             const AreaRects rects = draw.rects(a);
@@ -155,21 +146,18 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                 bindMix(program, textures, u);
                 markSlot = program.uniform("uNumberSlot");
                 markCount = program.uniform("uNumberSlots");
-                number = program.uniform("uClaimedNumber");
+                claimedSlot = program.uniform("uClaimedSlot");
                 bound = true;
             }
             if (draw.takes != Takes::Window) {
                 if (a.markCount > 0) glUniform1iv(markSlot, a.markCount, a.markSlots.data());
                 glUniform1i(markCount, a.markCount);
             }
-            if (draw.takes != Takes::MarkList) {
-                setClaimedWindow(program, u.slots, a.slot);
-                glUniform1i(number, a.slot + 1);
-            }
+            if (draw.takes != Takes::MarkList) glUniform1i(claimedSlot, a.slot);
             drawOver(rects.first, rects.count);
         }
     }
-    glDisable(GL_SCISSOR_TEST);
+    done();
 }
 
 } // namespace panefill

@@ -60,16 +60,22 @@ struct MixPrograms {
     int boxesPerDraw = 1;
 };
 
-// The three textures the compositing program samples; all are borrowed.
+// The three textures the compositing program samples, and the buffer it reads the drawn windows
+// from; all are borrowed.
 struct MixTextures {
     GLuint below = 0;     // unit 0
     GLuint frameClip = 0; // unit 1
     GLuint labels = 0;    // unit 2, R8 window numbers
+    GLuint windows = 0;   // uniform buffer of the drawn windows, laid out as SlotUniforms
 };
 
+// The uniform-buffer binding point of the drawn windows.
+constexpr GLuint kWindowsBinding = 0;
+
 // Draws the compositing program once over the bound framebuffer and viewport, with blending off,
-// so the result replaces the target's pixels. Each uniform is set with one call. Leaves the
-// program, textures and units bound for the caller's state reset. Render thread only.
+// so the result replaces the target's pixels. Each uniform is set with one call; the windows come
+// from textures.windows, not from uniforms.slots. Leaves the program, textures, units and the
+// windows' binding point bound for the caller's state reset. Render thread only.
 void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
                      const MixTextures& textures, const MixUniforms& uniforms);
 
@@ -79,8 +85,9 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
 // markedClaimed over the others, under a scissor but with the same full-screen triangle, so that
 // every pixel gets the same interpolated position as in the one draw. The viewport's lower-left
 // corner is (originX, originY) in the framebuffer. A pixel that two programs or areas share is
-// drawn twice with the same result. Leaves the scissor test off and a program bound. Render
-// thread only.
+// drawn twice with the same result. The windows' boxes in uniforms.slots are only used to choose
+// the claimed program, by whether a window is in perspective, which the buffer's windows share.
+// Leaves the scissor test off with the box it found, and a program bound. Render thread only.
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& uniforms,
                           const WindowAreas& areas, int originX, int originY);

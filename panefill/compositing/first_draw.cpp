@@ -1,6 +1,8 @@
 #include "first_draw.h"
 
+#include "compositing_pass.h"
 #include "gl/render_target.h"
+#include "gl/uniform_buffer.h"
 
 #include <cstdint>
 
@@ -10,6 +12,7 @@ void drawOnce(qx::Program& program, const qx::FullscreenTriangle& triangle, int 
     qx::RenderTarget target;
     qx::Texture picture;
     qx::Texture labels;
+    qx::UniformBuffer windows;
     const uint8_t texel[4] = {0, 0, 0, 0};
     qx::TextureDesc pictureDesc;
     pictureDesc.linear = true;
@@ -30,6 +33,11 @@ void drawOnce(qx::Program& program, const qx::FullscreenTriangle& triangle, int 
             glUniform1i(program.uniform("uDst"), 0);
             glUniform1i(program.uniform("uSrc"), 1);
             glUniform1i(program.uniform("uLabel"), 2);
+            const SlotUniforms none{};
+            windows.create(sizeof none);
+            windows.upload(&none);
+            program.bindUniformBlock("Windows", kWindowsBinding);
+            glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, windows.id);
         }
         triangle.draw();
         glFinish();
@@ -38,8 +46,10 @@ void drawOnce(qx::Program& program, const qx::FullscreenTriangle& triangle, int 
         glActiveTexture(GL_TEXTURE0 + GLenum(unit));
         glBindTexture(GL_TEXTURE_2D, 0);
     }
+    glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, 0);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    windows.release();
     target.release();
     picture.release();
     labels.release();

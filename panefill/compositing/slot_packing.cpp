@@ -60,9 +60,9 @@ struct Pose {
     double dt, x, y, angle, hw, hh;
 };
 
-Pose extrapolate(const WindowTrack& t, uint64_t counter, bool follow3D) {
+Pose extrapolate(const WindowTrack& t, double dt, bool follow3D) {
     Pose p;
-    p.dt = std::min(kMaxExtrapolatedFrames, double(counter - t.lastFrame));
+    p.dt = dt;
     p.x = t.centre[0] + t.velocity[0] * p.dt;
     p.y = t.centre[1] + t.velocity[1] * p.dt;
     p.angle = t.angle;
@@ -109,16 +109,31 @@ void packPerspective(const WindowTrack& t, const Pose& pose, double aspect, int 
     out.e[s][1] = float(std::max(pose.hh, reachY));
 }
 
-} // namespace
+// The pose as of the track's last analysis, each part held to within limit of what that analysis
+// measured: the smoothing's lag after a change of pace is left out, its calming of a jittery
+// measurement kept.
+Pose analysed(const WindowTrack& t, bool follow3D, const PoseLimit& limit) {
+    Pose p = extrapolate(t, 0, follow3D);
+    const auto hold = [](double value, double measured, double within) {
+        return std::clamp(value, measured - within, measured + within);
+    };
+    p.x = hold(p.x, t.measuredCentre[0], limit.centre);
+    p.y = hold(p.y, t.measuredCentre[1], limit.centre);
+    p.angle = hold(p.angle, t.measuredAngle, limit.angle);
+    p.hw = std::max(1.0, hold(p.hw, t.measuredHalfSize[0], limit.halfSize));
+    p.hh = std::max(1.0, hold(p.hh, t.measuredHalfSize[1], limit.halfSize));
+    return p;
+}
 
-void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
-                      const SlotPackSettings& settings, SlotUniforms& out) {
+template <typename PoseOf>
+void pack(const WindowSlots& slots, int outH, const SlotPackSettings& settings, PoseOf poseOf,
+          SlotUniforms& out) {
     out = SlotUniforms{};
     const bool outerBox = !settings.followRotation && settings.fit != 1;
 
     for (int s = 0; s < kWindowSlots; ++s) {
         const WindowTrack& t = slots[s];
-        const Pose pose = extrapolate(t, counter, settings.follow3D);
+        const Pose pose = poseOf(t);
         const double hw = pose.hw, hh = pose.hh;
 
         // The shader turns pixels into the window frame, so it gets the rotation by -a.
@@ -155,6 +170,26 @@ void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
         }
         packPerspective(t, pose, faceAspect > 0 ? faceAspect : boxAspect, s, out);
     }
+}
+
+} // namespace
+
+void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
+                      const SlotPackSettings& settings, SlotUniforms& out) {
+    pack(
+        slots, outH, settings,
+        [&](const WindowTrack& t) {
+            const double dt = std::min(kMaxExtrapolatedFrames, double(counter - t.lastFrame));
+            return extrapolate(t, dt, settings.follow3D);
+        },
+        out);
+}
+
+void packAnalysedSlotUniforms(const WindowSlots& slots, int outH, const SlotPackSettings& settings,
+                              const PoseLimit& limit, SlotUniforms& out) {
+    pack(
+        slots, outH, settings,
+        [&](const WindowTrack& t) { return analysed(t, settings.follow3D, limit); }, out);
 }
 
 } // namespace panefill

@@ -37,6 +37,20 @@ constexpr double kMaxExtrapolatedFrames = 4;
 void packSlotUniforms(const WindowSlots& slots, uint64_t counter, int outH,
                       const SlotPackSettings& settings, SlotUniforms& out);
 
+// How far the pose of packAnalysedSlotUniforms may lie from the last analysis's measurement.
+struct PoseLimit {
+    double centre = 0;   // pixels, along each axis
+    double halfSize = 0; // pixels
+    double angle = 0;    // radians
+};
+
+// As packSlotUniforms, with every window where the smoothing put it at its last analysis, held to
+// within limit of what that analysis measured, and not extrapolated: the pose the motion pass
+// moves by what it measures between that analysis and the frame being drawn. A still window whose
+// smoothing has settled gets the same numbers from both. Allocates nothing.
+void packAnalysedSlotUniforms(const WindowSlots& slots, int outH, const SlotPackSettings& settings,
+                              const PoseLimit& limit, SlotUniforms& out);
+
 // The inverse of the homography that takes the unit square onto the quadrilateral with the given
 // corner offsets (pixels from the window centre, y up; corners 0..3 are top left, top right,
 // bottom right, bottom left): (u, v) = (0, 0) goes to corner 3, (1, 0) to 2, (0, 1) to 0 and

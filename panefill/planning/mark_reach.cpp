@@ -34,7 +34,7 @@ Interval overCorners(const PixelRect& r, F f) {
     return v;
 }
 
-bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
+bool flatClear(const SlotUniforms& u, int s, const PixelRect& r, double moved) {
     const double cx = u.c[s][0], cy = u.c[s][1], c = u.c[s][2], sn = u.c[s][3];
     bool inside = true, outside = false;
     for (int axis = 0; axis < 2; ++axis) {
@@ -48,8 +48,8 @@ bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
         });
         const double far = std::max(std::fabs(l.lo), std::fabs(l.hi));
         const double near = l.lo > 0 ? l.lo : l.hi < 0 ? -l.hi : 0;
-        inside = inside && (far - 1) * e <= -kInside;
-        outside = outside || (near - 1) * e >= kOutside;
+        inside = inside && (far - 1) * e <= -(kInside + moved);
+        outside = outside || (near - 1) * e >= kOutside + moved;
     }
     return inside || outside;
 }
@@ -57,7 +57,7 @@ bool flatClear(const SlotUniforms& u, int s, const PixelRect& r) {
 // The program's distance to each edge is ±(q - bound) / |∇q| for q = h / h.z, with h linear in
 // the position. q is a ratio of linear functions with a positive denominator, so its extremes
 // over r are at corners; each component of ∇q is a linear function over h.z².
-bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
+bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r, double moved) {
     // h at the corners of r's pixel centres, each row of the homography worked out once.
     const double xs[4] = {r.x0 + 0.5 - u.c[s][0], r.x1 - 0.5 - u.c[s][0], r.x0 + 0.5 - u.c[s][0],
                           r.x1 - 0.5 - u.c[s][0]};
@@ -93,8 +93,10 @@ bool perspectiveClear(const SlotUniforms& u, int s, const PixelRect& r) {
         }
         const double steepest = std::max(std::sqrt(gradient), 1e-7);
         // Beyond one edge everywhere: the distance, the largest of the four, is past the outline.
-        if (-t.hi >= kOutside * steepest || t.lo - 1 >= kOutside * steepest) return true;
-        inside = inside && t.lo >= kInside * steepest && 1 - t.hi >= kInside * steepest;
+        const double outside = (kOutside + moved) * steepest;
+        const double inward = (kInside + moved) * steepest;
+        if (-t.hi >= outside || t.lo - 1 >= outside) return true;
+        inside = inside && t.lo >= inward && 1 - t.hi >= inward;
     }
     return inside;
 }
@@ -111,9 +113,10 @@ PixelRect numberRect(const SlotUniforms& u, int s, int w, int h) {
     return pixelsCovering(cx - across, cy - up, cx + across, cy + up, w, h);
 }
 
-bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r) {
+bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r, double moved) {
     if (empty(r)) return true;
-    return u.inPerspective(s) ? perspectiveClear(u, s, r) : flatClear(u, s, r);
+    if (!std::isfinite(moved)) return false;
+    return u.inPerspective(s) ? perspectiveClear(u, s, r, moved) : flatClear(u, s, r, moved);
 }
 
 } // namespace panefill

@@ -16,7 +16,8 @@ PixelRect numberRect(const SlotUniforms& u, int s, int w, int h);
 // 2.5 pixels, or well beyond one edge, farther out than its half pixel; "well" is a margin far
 // beyond the program's float rounding. Flat windows are tested at r's corners, where the
 // distance along each axis is largest and smallest; windows in perspective by bounds over r of
-// the homography's terms. False whenever it cannot be shown.
-bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r);
+// the homography's terms. With moved, the same for an outline drawn wherever the window's points
+// move by up to moved pixels: each margin grows by it. False whenever it cannot be shown.
+bool outlineClear(const SlotUniforms& u, int s, const PixelRect& r, double moved = 0);
 
 } // namespace panefill

@@ -27,5 +27,8 @@ struct SlotUniforms {
     bool mayClaim(int s) const { return !(e[std::size_t(s)][2] < 0.5f); }
     bool inPerspective(int s) const { return q0[std::size_t(s)][3] > 0.5f; }
 };
+// The programs read the six arrays as one std140 uniform block, whose arrays of vec4 have no gaps.
+static_assert(sizeof(SlotUniforms) == 6 * kWindowSlots * 4 * sizeof(float),
+              "SlotUniforms is laid out as the program's block of windows");
 
 } // namespace panefill

@@ -2,6 +2,8 @@
 
 #include "compositing_geometry.h"
 #include "mark_reach.h"
+#include "motion_plan.h"
+#include "slot_box.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,29 +14,6 @@ namespace panefill {
 namespace {
 
 constexpr double kUnbounded = std::numeric_limits<double>::infinity();
-
-struct Point {
-    double x, y;
-};
-
-// The corners of the box |l| < (lx, ly) of slot s in output pixels. The program turns output
-// offsets d into the slot's frame by (c·d.x + s·d.y, −s·d.x + c·d.y); the inverse of that matrix
-// is its transpose divided by c² + s². False when the turn is not a usable rotation.
-bool boxCorners(const SlotUniforms& u, int s, double lx, double ly, Point (&corner)[4]) {
-    const double c = u.c[s][2];
-    const double sn = u.c[s][3];
-    const double det = c * c + sn * sn;
-    if (!(det > 0.5) || !std::isfinite(det) || !std::isfinite(lx) || !std::isfinite(ly)) {
-        return false;
-    }
-    const double signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int k = 0; k < 4; ++k) {
-        const double a = signs[k][0] * lx;
-        const double b = signs[k][1] * ly;
-        corner[k] = {u.c[s][0] + (c * a - sn * b) / det, u.c[s][1] + (sn * a + c * b) / det};
-    }
-    return true;
-}
 
 // Whether the convex quadrilateral misses every pixel centre of r by more than a pixel: a line
 // along one of the two shapes' sides separates them (the axes of the output and the normals of
@@ -71,25 +50,24 @@ bool grownCorners(const SlotUniforms& u, int s, double grow, Point (&corner)[4])
     return boxCorners(u, s, lx, ly, corner);
 }
 
-// Each slot's box grown by the claim's margin and the soft edge's reach, worked out once a frame;
-// none when soft edges are not claimed.
-struct SoftEdgeReach {
-    bool claimed = false;
+// Each slot's box grown by the claim's margin and, where soft edges are claimed, the soft edge's
+// reach: beyond it no pixel can be claimed, by a label, a box or a soft edge. Worked out once a
+// frame.
+struct ClaimReach {
     std::array<bool, kWindowSlots> known{};
     Point corner[kWindowSlots][4];
 };
 
-SoftEdgeReach softEdgeReach(const SlotUniforms& slots, bool claimed, double grow) {
-    SoftEdgeReach reach;
-    reach.claimed = claimed;
-    for (int t = 0; claimed && t < kWindowSlots; ++t)
-        reach.known[size_t(t)] = grownCorners(slots, t, grow + kSoftEdgeReach, reach.corner[t]);
+ClaimReach claimReach(const SlotUniforms& slots, double grow) {
+    ClaimReach reach;
+    for (int t = 0; t < kWindowSlots; ++t)
+        reach.known[size_t(t)] = grownCorners(slots, t, grow, reach.corner[t]);
     return reach;
 }
 
-// Whether no slot that may claim holds a pixel of r in its soft edge's reach.
-bool softEdgesMiss(const SlotUniforms& slots, const SoftEdgeReach& reach, const PixelRect& r) {
-    for (int t = 0; reach.claimed && t < kWindowSlots; ++t) {
+// Whether no slot that may claim holds a pixel of r within its claim's reach.
+bool claimsMiss(const SlotUniforms& slots, const ClaimReach& reach, const PixelRect& r) {
+    for (int t = 0; t < kWindowSlots; ++t) {
         if (!slots.mayClaim(t)) continue;
         if (!reach.known[size_t(t)] || !quadMisses(reach.corner[t], r)) return false;
     }
@@ -115,10 +93,13 @@ int middleRow(const PixelRect& r, bool columns) {
 // either side over the rest. Covers each band by one rectangle: the extreme positions, along the
 // band, of the corners within the band and of the edges where they cross its borders. The
 // rectangle goes to the area as its claimed part and the pieces either side; with marks, the
-// claimed part keeps to the rows the outline cannot reach, if its middle is such a row.
+// claimed part keeps to the rows the outline cannot reach, if its middle is such a row. The
+// claimed part is worked out on held, the boxes that hold only pixels the drawn window's box
+// holds, and the outline on the analysed window whose points move by up to moved pixels.
 void addBands(const Point (&corner)[4], const Point (&inner)[4], bool columns, int w, int h,
-              const SlotUniforms& slots, const std::array<float, 4>& out, const LabelView& labels,
-              bool marks, WindowArea& area, BandClaims& claims) {
+              const SlotUniforms& held, const SlotUniforms& analysed, float moved,
+              const std::array<float, 4>& out, const LabelView& labels, bool marks,
+              WindowArea& area, BandClaims& claims) {
     // Worked out as rows of (across, along) = (y, x) for rows and (x, y) for columns.
     const auto across = [columns](const Point& p) { return columns ? p.x : p.y; };
     const auto along = [columns](const Point& p) { return columns ? p.y : p.x; };
@@ -161,12 +142,13 @@ void addBands(const Point (&corner)[4], const Point (&inner)[4], bool columns, i
         const PixelRect r =
             columns ? pixelsCovering(a0, b0, a1, b1, w, h) : pixelsCovering(b0, a0, b1, a1, w, h);
         if (empty(r)) continue;
-        PixelRect claimed = claimedPart(slots, area.slot, out, labels, r, columns);
+        PixelRect claimed = claimedPart(held, area.slot, out, labels, r, columns);
         bool clear = !marks;
         if (marks) {
             const PixelRect run =
-                runAround(claimed, columns, middleRow(claimed, columns),
-                          [&](const PixelRect& p) { return outlineClear(slots, area.slot, p); });
+                runAround(claimed, columns, middleRow(claimed, columns), [&](const PixelRect& p) {
+                    return outlineClear(analysed, area.slot, p, moved);
+                });
             if (!empty(run)) {
                 claimed = run;
                 clear = true;
@@ -191,9 +173,19 @@ double outlineReach(double e) {
     return std::max(boxSide * (1 + kOutlineOutside / e), boxSide + kPerspectivePad);
 }
 
+// The number of slot s where its centre may move by up to reach pixels; slots holds the grown
+// boxes, from which the number takes its largest size.
+PixelRect numberReach(const SlotUniforms& slots, int s, int w, int h, float reach) {
+    PixelRect r = numberRect(slots, s, w, h);
+    if (empty(r) || reach == 0) return r;
+    if (!std::isfinite(reach)) return {0, 0, w, h};
+    const int by = int(std::ceil(std::min(reach, 1.0e8f)));
+    return intersect({r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}, {0, 0, w, h});
+}
+
 // Where slot s's outline and number can reach on a w × h output: the bounds of its box grown by
 // the outline's reach, and its number's rectangle; the whole output when that is not finite.
-PixelRect marksReach(const SlotUniforms& slots, int s, int w, int h) {
+PixelRect marksReach(const SlotUniforms& slots, int s, int w, int h, float reach) {
     Point corner[4];
     if (!boxCorners(slots, s, outlineReach(slots.e[s][0]), outlineReach(slots.e[s][1]), corner)) {
         return {0, 0, w, h};
@@ -203,7 +195,7 @@ PixelRect marksReach(const SlotUniforms& slots, int s, int w, int h) {
         x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
         x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     }
-    return unite(pixelsCovering(x0, y0, x1, y1, w, h), numberRect(slots, s, w, h));
+    return unite(pixelsCovering(x0, y0, x1, y1, w, h), numberReach(slots, s, w, h, reach));
 }
 
 // The output size comes from the host's viewport, which may be anything up to 2^32 - 1: it is
@@ -320,18 +312,18 @@ void leaveClaimedUnmarked(const std::array<PixelRect, kWindowSlots>& reach, cons
 constexpr int kLeastUnclaimedRows = 4;
 
 // Cuts out of each of the area's rectangles the longest run of its rows (as the bands run) where
-// the claim gives no slot, neither by the labels nor by a soft edge, and no mark reaches, if it
-// starts at either end or in the middle of the rectangle. The base program draws the same pixels
-// there, and the base rectangles hold them: they leave out only pixels of claimed parts, and those
-// claim a slot.
+// the claim gives no slot, neither by the labels nor by a box or a soft edge, and no mark
+// reaches, if it starts at either end or in the middle of the rectangle. The base program draws the
+// same pixels there, and the base rectangles hold them: they leave out only pixels of claimed
+// parts, and those claim a slot.
 void leaveUnclaimedToBase(const SlotUniforms& slots, const std::array<float, 4>& out,
-                          const SoftEdgeReach& softEdges, const LabelView& labels,
+                          const ClaimReach& claims, const LabelView& labels,
                           const std::array<PixelRect, kWindowSlots>& reach, const PixelRect& number,
                           WindowArea& a) {
     const bool columns = std::fabs(slots.c[a.slot][2]) >= std::fabs(slots.c[a.slot][3]);
     const auto rows = [columns](const PixelRect& r) { return columns ? r.y1 - r.y0 : r.x1 - r.x0; };
     const auto holds = [&](const PixelRect& r) {
-        return claimsNothing(slots, out, labels, r) && softEdgesMiss(slots, softEdges, r) &&
+        return claimsNothing(slots, out, labels, r) && claimsMiss(slots, claims, r) &&
                marksMiss(slots, reach, number, a, r);
     };
     const auto rects = a.rects;
@@ -451,13 +443,18 @@ void findBase(const std::array<PixelRect, kWindowSlots>& solid, int w, int h, Wi
 
 } // namespace
 
-void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     bool softEdges, const LabelView& labels, WindowAreas& areas) {
+void findWindowAreas(const SlotUniforms& analysed, const std::array<float, kWindowSlots>& moved,
+                     const std::array<float, 4>& out, bool marks, bool softEdges,
+                     const LabelView& labels, WindowAreas& areas) {
+    // Every pixel the drawn boxes can reach lies in the grown boxes, and every pixel of a held box
+    // in the drawn one.
+    const SlotUniforms slots = withReach(analysed, moved, 1);
+    const SlotUniforms held = withReach(analysed, moved, -1);
     const int w = pixelCount(out[0]);
     const int h = pixelCount(out[1]);
     const double grow = claimMargin(double(out[3]));
     const double softReach = softEdges ? kSoftEdgeReach : 0;
-    const SoftEdgeReach softEdgeQuads = softEdgeReach(slots, softEdges, grow);
+    const ClaimReach claimQuads = claimReach(slots, grow + softReach);
     std::array<PixelRect, kWindowSlots> reach{};
     std::array<PixelRect, kWindowSlots> markReach{};
     std::array<PixelRect, kWindowSlots> solid{};
@@ -481,17 +478,18 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
         Point corner[4], inner[4];
         if (boxCorners(slots, s, lx, ly, corner) && grownCorners(slots, s, grow, inner)) {
             const bool columns = std::fabs(slots.c[s][2]) >= std::fabs(slots.c[s][3]);
-            addBands(corner, inner, columns, w, h, slots, out, labels, marks, a, bands);
+            addBands(corner, inner, columns, w, h, held, analysed, moved[size_t(s)], out, labels,
+                     marks, a, bands);
             solid[size_t(s)] = solidClaim(bands, columns);
         } else {
             a.rects[a.rectCount++] = {0, 0, w, h};
         }
         if (marks) {
-            const PixelRect number = numberRect(slots, s, w, h);
+            const PixelRect number = numberReach(slots, s, w, h, moved[size_t(s)]);
             if (!empty(number)) addNumber(number, bands, a);
         }
         reach[s] = bounds(a, bands);
-        if (marks) markReach[s] = marksReach(slots, s, w, h);
+        if (marks) markReach[s] = marksReach(slots, s, w, h, moved[size_t(s)]);
         if (a.rectCount > 0 || bands.count > 0) ++areas.count;
     }
     for (int i = 0; i < areas.count; ++i) {
@@ -502,9 +500,9 @@ void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out,
                 a.markSlots[a.markCount++] = t;
             }
         }
-        const PixelRect number = numberRect(slots, a.slot, w, h);
+        const PixelRect number = numberReach(slots, a.slot, w, h, moved[size_t(a.slot)]);
         leaveClaimedUnmarked(markReach, number, claims[size_t(i)], a);
-        leaveUnclaimedToBase(slots, out, softEdgeQuads, labels, markReach, number, a);
+        leaveUnclaimedToBase(slots, out, claimQuads, labels, markReach, number, a);
         leaveOneWindowRects(slots, reach, a);
         solid[size_t(a.slot)] = growHole(a, solid[size_t(a.slot)], w, h);
     }

@@ -56,20 +56,23 @@ constexpr bool claimsSoftEdges(int fit, int mapping) {
     return fit != kFitContain || mapping == kMappingAcrossFrame;
 }
 
-// The areas of the drawn slots in the uniforms of an out[0] × out[1] output whose analysis
-// cells, labelled as labels holds them, are out[3] pixels wide, limited to the output; soft
-// edges are claimed as softEdges says (claimsSoftEdges). Each
-// rectangle has a margin of one pixel beyond the reach worked out in double precision; a slot
-// whose reach is not finite gets the whole output. Allocates nothing.
+// The areas of the drawn slots on an out[0] × out[1] output whose analysis cells, labelled as
+// labels holds them, are out[3] pixels wide, limited to the output; soft edges are claimed as
+// softEdges says (claimsSoftEdges). The windows are drawn where analysed puts them or anywhere a
+// corner of slot s's box has moved by up to moved[s] pixels (0 for where analysed puts it); the
+// areas hold whatever the drawn windows claim and mark, and the claimed parts only what they must
+// claim. Each rectangle has a margin of one pixel beyond the reach worked out in double
+// precision; a slot whose reach is not finite gets the whole output. Allocates nothing.
 //
-// A slot's reach is its box turned as the program turns it, grown by the claim's margin (0.35 of
-// a cell and a pixel) and the soft edge's reach beyond it and, with marks, by the outline's. The
-// box grown by the claim's margin is cut into kBoxBands bands, and what the reach adds either
-// side across into one band each; each band is covered by one rectangle and split into its
-// claimed part and what lies either side. With
-// marks, a claimed part keeps to the rows its outline cannot reach (mark_reach.h), and only what
-// lies outside its number and every other slot's reach is left to the program without marks.
-void findWindowAreas(const SlotUniforms& slots, const std::array<float, 4>& out, bool marks,
-                     bool softEdges, const LabelView& labels, WindowAreas& areas);
+// A slot's reach is its box turned as the program turns it, grown by how far it may move, the
+// claim's margin (0.35 of a cell and a pixel) and the soft edge's reach beyond it and, with marks,
+// by the outline's. The box grown by the claim's margin is cut into kBoxBands bands, and what the
+// reach adds either side across into one band each; each band is covered by one rectangle and
+// split into its claimed part and what lies either side. With marks, a claimed part keeps to the
+// rows its outline cannot reach (mark_reach.h), and only what lies outside its number and every
+// other slot's reach is left to the program without marks.
+void findWindowAreas(const SlotUniforms& analysed, const std::array<float, kWindowSlots>& moved,
+                     const std::array<float, 4>& out, bool marks, bool softEdges,
+                     const LabelView& labels, WindowAreas& areas);
 
 } // namespace panefill

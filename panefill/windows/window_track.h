@@ -29,6 +29,12 @@ struct WindowTrack {
     double halfSizeRate[2] = {0, 0};
     double cornerRates[4][2] = {};
     int32_t rateState = 0; // measurements taken by the rate model: 0, 1, or 2 meaning two or more
+    // The region measured at lastFrame as the update took it, before any smoothing: its centroid,
+    // its angle unwrapped near the track's and its half sizes along the track's own axes. The
+    // compositing pass holds the smoothed pose to within a fraction of a cell of it.
+    double measuredCentre[2] = {0, 0};
+    double measuredAngle = 0;
+    double measuredHalfSize[2] = {0, 0};
 };
 
 using WindowSlots = std::array<WindowTrack, kWindowSlots>;

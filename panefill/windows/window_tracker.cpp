@@ -40,6 +40,11 @@ void startSlot(const TrackContext& context, WindowTrack& slot, const WindowRegio
     slot.halfSize[0] = region.halfSize[0];
     slot.halfSize[1] = region.halfSize[1];
     slot.lastFrame = frameId;
+    slot.measuredCentre[0] = region.centroid[0];
+    slot.measuredCentre[1] = region.centroid[1];
+    slot.measuredAngle = region.angle;
+    slot.measuredHalfSize[0] = region.halfSize[0];
+    slot.measuredHalfSize[1] = region.halfSize[1];
     updateCorners(context, slot, region, region.angle, region.halfSize[0], region.halfSize[1], true,
                   kCornerRestart, 1.0);
     slot.rateState = 1;
@@ -146,6 +151,11 @@ void updateMatchedSlot(const TrackContext& context, WindowTrack& slot, const Win
     const bool swap = std::fmod(std::fabs(turns), 2.0) == 1.0;
     const double mx = swap ? region.halfSize[1] : region.halfSize[0];
     const double my = swap ? region.halfSize[0] : region.halfSize[1];
+    slot.measuredCentre[0] = region.centroid[0];
+    slot.measuredCentre[1] = region.centroid[1];
+    slot.measuredAngle = measuredAngle;
+    slot.measuredHalfSize[0] = mx;
+    slot.measuredHalfSize[1] = my;
 
     const int mode = missedBefore > 0 ? kCornerRestart : std::min(slot.rateState, 2);
     updateCorners(context, slot, region, measuredAngle, mx, my, false, mode, dt);

@@ -4,6 +4,7 @@
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
 #include "gl/texture.h"
+#include "gl/uniform_buffer.h"
 #include "gl_driver.h"
 #include "input_texture.h"
 #include "mix_variants.h"
@@ -42,6 +43,9 @@ struct IdentityCase {
     qxhost::OutputFormat format = qxhost::OutputFormat::Rgba32F;
     // The layers below at the output's size, which lets the programs read texels directly.
     bool belowAtOutputSize = false;
+    // How far the drawn windows may lie from where the planning puts them; the drawn ones are
+    // shifted and shrunk within it, as the motion pass may move them.
+    float moved = 0;
 
     IdentityCase& from(int code) { return windowFrom = code, *this; }
     IdentityCase& fitting(int code) { return fit = code, *this; }
@@ -55,6 +59,7 @@ struct IdentityCase {
     IdentityCase& at(int x, int y) { return originX = x, originY = y, *this; }
     IdentityCase& eightBitTarget() { return format = qxhost::OutputFormat::Rgba8, *this; }
     IdentityCase& texelsReadDirectly() { return belowAtOutputSize = true, *this; }
+    IdentityCase& drawnMovedWithin(float reach) { return moved = reach, *this; }
 };
 
 IdentityCase named(const char* what) {
@@ -125,6 +130,7 @@ protected:
         frameClip.release();
         out.release();
         labels.release();
+        windows.release();
     }
 
     // The frame clip for the case's window mode: every window of the scene, soft-edged over two
@@ -244,6 +250,7 @@ protected:
     qxhost::InputTexture frameClip;
     qxhost::OutputTarget out;
     qx::Texture labels;
+    qx::UniformBuffer windows;
     WindowSlots slots;
     CompositingParams params;
     uint64_t counter = 5;
@@ -260,7 +267,19 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
 
     MixUniforms u;
     packMixUniforms(slots, counter, params, c.w, c.h, kGridW, 1.6, u);
-    const MixTextures textures{below.handle, frameClip.handle, labels.id};
+    std::array<float, kWindowSlots> moved{};
+    SlotUniforms drawnSlots = u.slots;
+    for (int s = 0; s < kWindowSlots && c.moved > 0; ++s) {
+        if (!u.slots.drawn(s)) continue;
+        moved[size_t(s)] = c.moved;
+        drawnSlots.c[size_t(s)][0] += 0.45f * c.moved;
+        drawnSlots.c[size_t(s)][1] -= 0.35f * c.moved;
+        drawnSlots.e[size_t(s)][0] *= 0.98f;
+        drawnSlots.e[size_t(s)][1] *= 0.98f;
+    }
+    windows.create(sizeof drawnSlots);
+    windows.upload(&drawnSlots);
+    const MixTextures textures{below.handle, frameClip.handle, labels.id, windows.id};
 
     out.clear(0.25f, 0.5f, 0.75f, 1);
     startDraw(c);
@@ -280,7 +299,7 @@ TEST_P(CompositingIdentity, SplitDrawEqualsTheGeneralProgramBitForBit) {
     MixPrograms programs;
     ASSERT_TRUE(variants.find(key, programs));
     WindowAreas areas;
-    findWindowAreas(u.slots, u.out, params.showNumbers,
+    findWindowAreas(u.slots, moved, u.out, params.showNumbers,
                     claimsSoftEdges(params.slots.fit, params.mapping),
                     {labelBytes.data(), kGridW, gridH}, areas);
     EXPECT_EQ(areas.count, 7) << "every drawn window has an area";
@@ -484,6 +503,17 @@ INSTANTIATE_TEST_SUITE_P(
             .withNumbers()
             .sized(97, 211),
         named("texels_read_directly").texelsReadDirectly(),
+        named("drawn_moved").drawnMovedWithin(6),
+        named("drawn_moved_numbers_contain_video_below")
+            .fitting(kFitContain)
+            .outsideIs(kOutsideVideoBelow)
+            .withNumbers()
+            .drawnMovedWithin(6),
+        named("drawn_moved_upright_boxes_numbers_eight_bit_target")
+            .uprightBoxes()
+            .withNumbers()
+            .eightBitTarget()
+            .drawnMovedWithin(6),
         named("texels_read_directly_heaviest")
             .fitting(kFitContain)
             .mapped(kMappingSplitSource)

@@ -3,6 +3,7 @@
 #include "effect_gl_test.h"
 #include "gl/shader_source.h"
 #include "gl/texture.h"
+#include "gl/uniform_buffer.h"
 #include "input_texture.h"
 #include "option_codes.h"
 #include "output_target.h"
@@ -56,6 +57,7 @@ protected:
         ASSERT_TRUE(out.create(kW, kH, qxhost::OutputFormat::Rgba32F, &error)) << error;
         const std::vector<uint8_t> zeros(kGridW * kGridH, 0);
         labels.create(kGridW, kGridH, qx::TextureDesc{GL_R8}, zeros.data());
+        windows.create(sizeof(SlotUniforms));
         params.slots.follow3D = false;
         params.slots.fit = kFitStretch;
         setFrameClip([](int, int) { return kOpaqueFrame; });
@@ -68,6 +70,7 @@ protected:
         frameClip.release();
         out.release();
         labels.release();
+        windows.release();
     }
 
     void setFrameClip(const std::function<Rgba8(int, int)>& colour) {
@@ -120,7 +123,9 @@ protected:
     void render(const MixUniforms& u) {
         glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
         glViewport(0, 0, kW, kH);
-        drawCompositing(mix, triangle, MixTextures{below.handle, frameClip.handle, labels.id}, u);
+        windows.upload(&u.slots);
+        drawCompositing(mix, triangle,
+                        MixTextures{below.handle, frameClip.handle, labels.id, windows.id}, u);
         glUseProgram(0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         pixels = out.readRgba32F();
@@ -158,6 +163,7 @@ protected:
     qxhost::InputTexture frameClip;
     qxhost::OutputTarget out;
     qx::Texture labels;
+    qx::UniformBuffer windows;
     WindowSlots slots;
     CompositingParams params;
     uint64_t counter = 1;
@@ -650,7 +656,8 @@ TEST_F(CompositingTest, UsedPartsOfTheHostTexturesAreRespected) {
     u.srcUV = {float(kW) / 512, float(kH) / 256};
     glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
     glViewport(0, 0, kW, kH);
-    drawCompositing(mix, triangle, MixTextures{below.handle, big.handle, labels.id}, u);
+    windows.upload(&u.slots);
+    drawCompositing(mix, triangle, MixTextures{below.handle, big.handle, labels.id, windows.id}, u);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     pixels = out.readRgba32F();

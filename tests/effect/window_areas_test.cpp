@@ -1,7 +1,8 @@
 // The window areas over random scenes, checked pixel by pixel against the claim worked out here
-// in double precision: the base program and the areas' rectangles draw every pixel, a pixel that
-// a window can claim is never left to the base program alone, and a one-window rectangle holds no
-// pixel that another window can claim.
+// in double precision, with windows that may be drawn anywhere within a reach of where the scene
+// puts them: the base program and the areas' rectangles draw every pixel, a pixel that a window
+// can claim is never left to the base program alone, and a one-window rectangle holds no pixel
+// that another window can claim.
 #include "compositing_geometry.h"
 #include "window_areas.h"
 
@@ -18,6 +19,7 @@ struct Scene {
     int w = 0, h = 0, gridW = 0, gridH = 0;
     std::vector<uint8_t> labels;
     SlotUniforms slots;
+    std::array<float, kWindowSlots> reach{}; // how far each window's corners may move
     std::array<float, 4> out{};
 };
 
@@ -36,31 +38,16 @@ bool inGrownBox(const Scene& sc, int s, double x, double y, double grow) {
     return lx < std::max(double(e[0]), 1.0) + grow && ly < std::max(double(e[1]), 1.0) + grow;
 }
 
-int labelAt(const Scene& sc, double u, double v) {
-    const int col = std::clamp(int(std::floor(u * sc.gridW)), 0, sc.gridW - 1);
-    const int row = std::clamp(int(std::floor(v * sc.gridH)), 0, sc.gridH - 1);
-    return sc.labels[size_t(row) * sc.gridW + col];
-}
-
-// Whether any slot other than except can claim the pixel's centre, through a label the search
-// reads or, with softEdges, through its soft edge, with the claim's border moved out by slack
-// pixels (in, when negative), and the labels read that far from the centre too.
+// Whether any slot other than except can claim the pixel's centre, wherever its box moves within
+// its reach: the box grown by the claim's margin, the reach and, with softEdges, the soft edge's
+// reach, with the border moved out by slack pixels (in, when negative). A window pixel that no
+// label claims goes to a box that holds it, so the labels do not narrow it.
 bool claimable(const Scene& sc, int px, int py, bool softEdges, double slack, int except = -1) {
     const double x = px + 0.5, y = py + 0.5;
-    const double margin = claimMargin(sc.out[3]);
-    for (int s = 0; s < kWindowSlots && softEdges; ++s) {
-        if (s != except && inGrownBox(sc, s, x, y, margin + kSoftEdgeReach + slack)) return true;
-    }
-    const double cu = sc.out[3] / sc.w, cv = sc.out[3] / sc.h;
-    for (int j = -1; j <= 1; ++j) {
-        for (int i = -1; i <= 1; ++i) {
-            for (const double d : {-std::max(slack, 0.0) / sc.w, std::max(slack, 0.0) / sc.w}) {
-                const int l = labelAt(sc, x / sc.w + i * cu + d, y / sc.h + j * cv + d);
-                if (l >= 1 && l <= kWindowSlots && l - 1 != except &&
-                    inGrownBox(sc, l - 1, x, y, margin + slack)) {
-                    return true;
-                }
-            }
+    const double margin = claimMargin(sc.out[3]) + (softEdges ? kSoftEdgeReach : 0);
+    for (int s = 0; s < kWindowSlots; ++s) {
+        if (s != except && inGrownBox(sc, s, x, y, margin + sc.reach[size_t(s)] + slack)) {
+            return true;
         }
     }
     return false;
@@ -103,6 +90,7 @@ Scene randomScene(std::mt19937& random) {
                                  float(0.5 + unit(random) * sc.h / 3),
                                  unit(random) < 0.85 ? 1.0f : 0.0f, 0};
         sc.slots.xf[size_t(s)] = {1, 0, 0, 0};
+        if (unit(random) < 0.5) sc.reach[size_t(s)] = float(unit(random) * sc.w / 8);
     }
     // Each cell names a window whose box holds its centre, mostly, or none, or at times any.
     sc.labels.assign(size_t(sc.gridW) * sc.gridH, 0);
@@ -126,8 +114,8 @@ TEST(WindowAreas, DrawEveryPixelAndLeaveNoClaimToTheBase) {
         const bool marks = n % 3 == 0;
         const bool softEdges = n % 4 != 1;
         WindowAreas areas;
-        findWindowAreas(sc.slots, sc.out, marks, softEdges, {sc.labels.data(), sc.gridW, sc.gridH},
-                        areas);
+        findWindowAreas(sc.slots, sc.reach, sc.out, marks, softEdges,
+                        {sc.labels.data(), sc.gridW, sc.gridH}, areas);
         SCOPED_TRACE("scene " + std::to_string(n) + ", " + std::to_string(sc.w) + " x " +
                      std::to_string(sc.h) + (marks ? ", marks" : "") +
                      (softEdges ? ", soft edges" : ""));

@@ -1,0 +1,119 @@
+#include "motion_pass.h"
+
+#include "gl/shader_source.h"
+#include "panefill_effect_shaders.h"
+
+namespace panefill {
+
+namespace {
+
+constexpr int kMomentWidth = kWindowSlots * MotionPass::kParts;
+constexpr int kBlockRows = 6; // c, e, xf, q0, q1, q2
+
+} // namespace
+
+bool MotionPass::build(const std::string& vertexSource) {
+    return moments_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_moments, false),
+                          "panefill-motion-moments") &&
+           windows_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_windows, false),
+                          "panefill-motion-windows");
+}
+
+bool MotionPass::ensureTargets() {
+    if (momentFramebuffer_ != 0) return drawn_.framebuffer != 0;
+    qx::TextureDesc desc;
+    desc.internalFormat = GL_RGBA32F;
+    glGenFramebuffers(1, &momentFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, momentFramebuffer_);
+    for (size_t i = 0; i < momentTextures_.size(); ++i) {
+        momentTextures_[i].create(kMomentWidth, 2, desc, nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i), GL_TEXTURE_2D,
+                               momentTextures_[i].id, 0);
+    }
+    const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+    glDrawBuffers(3, buffers);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete && drawn_.ensure(kWindowSlots, kBlockRows, GL_RGBA32F, false)) return true;
+    // Kept empty: the targets are not tried again until the pass is released.
+    for (qx::Texture& t : momentTextures_)
+        t.release();
+    drawn_.release();
+    return false;
+}
+
+bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
+                      const qx::UniformBuffer& windows) {
+    if (moments_.id() == 0 || windows_.id() == 0 || !ensureTargets()) return false;
+    const MotionPlan& plan = *in.plan;
+
+    glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, momentFramebuffer_);
+    glUseProgram(moments_.id());
+    glUniform1i(moments_.uniform("uCoverage"), 0);
+    glUniform1i(moments_.uniform("uParts"), kParts);
+    glUniform2f(moments_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
+    glUniform4iv(moments_.uniform("uSearch"), kWindowSlots, plan.search[0].data());
+    glUniform1iv(moments_.uniform("uNeighbours"), kWindowSlots, plan.neighbours.data());
+    std::array<std::array<float, 4>, kWindowSlots> half{};
+    const auto halves = [&](const SlotUniforms& slots) {
+        for (int s = 0; s < kWindowSlots; ++s) {
+            half[size_t(s)] = {slots.e[s][0], slots.e[s][1], plan.reach[s],
+                               plan.measured[s] ? 1.0f : 0.0f};
+        }
+    };
+    glActiveTexture(GL_TEXTURE0);
+    // Row 0 measures the analysis the tracks came from under their analysed boxes, row 1 this
+    // frame's under the boxes moved on by the tracks' rates: a window that kept its pace sits in
+    // the same place relative to each.
+    const SlotUniforms* boxes[2] = {in.analysedSlots, in.extrapolatedSlots};
+    const GLuint coverage[2] = {in.analysed, in.now};
+    for (int frame = 0; frame < 2; ++frame) {
+        halves(*boxes[frame]);
+        glUniform4fv(moments_.uniform("uBox"), kWindowSlots, boxes[frame]->c[0].data());
+        glUniform4fv(moments_.uniform("uHalf"), kWindowSlots, half[0].data());
+        glBindTexture(GL_TEXTURE_2D, coverage[frame]);
+        glViewport(0, frame, kMomentWidth, 1);
+        triangle.draw();
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
+    glViewport(0, 0, kWindowSlots, kBlockRows);
+    glUseProgram(windows_.id());
+    const char* samplers[3] = {"uMoments", "uMoments2", "uExtent"};
+    for (int i = 0; i < 3; ++i) {
+        glActiveTexture(GL_TEXTURE0 + GLenum(i));
+        glBindTexture(GL_TEXTURE_2D, momentTextures_[size_t(i)].id);
+        glUniform1i(windows_.uniform(samplers[i]), i);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    halves(*in.analysedSlots);
+    glUniform1i(windows_.uniform("uParts"), kParts);
+    glUniform2f(windows_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
+    glUniform4fv(windows_.uniform("uHalf"), kWindowSlots, half[0].data());
+    glUniform4fv(windows_.uniform("uAnalysed"), kBlockRows * kWindowSlots,
+                 in.analysedSlots->c[0].data());
+    glUniform4fv(windows_.uniform("uExtrapolated"), kBlockRows * kWindowSlots,
+                 in.extrapolatedSlots->c[0].data());
+    glUniform1i(windows_.uniform("uFollowRotation"), in.followRotation ? 1 : 0);
+    triangle.draw();
+
+    // The block's arrays are the target's rows, bottom first, as std140 lays them out; the copy
+    // stays on the GPU.
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, windows.id);
+    glReadPixels(0, 0, kWindowSlots, kBlockRows, GL_RGBA, GL_FLOAT, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    return true;
+}
+
+void MotionPass::release() {
+    moments_.release();
+    windows_.release();
+    if (momentFramebuffer_) glDeleteFramebuffers(1, &momentFramebuffer_);
+    momentFramebuffer_ = 0;
+    for (qx::Texture& t : momentTextures_)
+        t.release();
+    drawn_.release();
+}
+
+} // namespace panefill

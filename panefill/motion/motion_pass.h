@@ -1,0 +1,59 @@
+// The motion pass: how far each tracked window moved, turned and scaled between the analysis its
+// track was made from and this frame's, measured on the GPU and applied to the windows the
+// compositing pass draws in the same frame, without the CPU waiting for any of it.
+#pragma once
+
+#include "gl/fullscreen_triangle.h"
+#include "gl/program.h"
+#include "gl/render_target.h"
+#include "gl/texture.h"
+#include "gl/uniform_buffer.h"
+#include "motion_plan.h"
+
+#include <array>
+
+namespace panefill {
+
+// What one pass measures and where it starts from.
+struct MotionInputs {
+    GLuint analysed = 0; // the analysis the tracks were made from (RGBA8, coverage in red)
+    GLuint now = 0;      // this frame's analysis, of the same size
+    MotionGrid grid;
+    const SlotUniforms* analysedSlots = nullptr;     // packAnalysedSlotUniforms
+    const SlotUniforms* extrapolatedSlots = nullptr; // packSlotUniforms
+    const MotionPlan* plan = nullptr;
+    bool followRotation = true;
+};
+
+// Render thread only. Ownership: owns its programs and targets; released only by release().
+class MotionPass {
+public:
+    // Each window's search rows are shared out among this many fragments.
+    static constexpr int kParts = 8;
+
+    // Builds the two programs; false, logged by the program, when either fails.
+    bool build(const std::string& vertexSource);
+
+    // Draws the moments of both analyses and then the windows as this frame shows them, and has
+    // the GPU copy those into windows (sizeof(SlotUniforms) bytes), the compositing program's
+    // block. Returns false, having drawn nothing, when the programs or targets are not there.
+    // Leaves its own framebuffer bound, blending off, no buffer bound to GL_PIXEL_PACK_BUFFER,
+    // texture unit 0 active and units 0..2 holding its textures.
+    bool draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
+              const qx::UniformBuffer& windows);
+
+    void release();
+
+private:
+    bool ensureTargets();
+
+    qx::Program moments_;
+    qx::Program windows_;
+    // The moments pass's three outputs, kWindowSlots × kParts wide, a row per analysis.
+    GLuint momentFramebuffer_ = 0;
+    std::array<qx::Texture, 3> momentTextures_;
+    // One texel per slot and row of the compositing program's block.
+    qx::RenderTarget drawn_;
+};
+
+} // namespace panefill
