@@ -81,6 +81,8 @@ protected:
     void updateWindows(uint64_t frameId);
 
 private:
+    // Builds the programs and GL objects of initEffectGL; whether the programs it needs built.
+    bool initPrograms();
     void resetAnalysis(const AnalysisGrid& grid);
     CompositingParams compositingParams() const;
     // Fills windows_ with the windows this frame draws: extrapolated is where the tracks' rates

@@ -13,6 +13,16 @@
 namespace panefill {
 
 bool PaneFill::initEffectGL() {
+    // Drawing the programs once, and finding how many scissor boxes a draw may take, set boxes
+    // of their own; a host that turns the test on without setting one relies on its own.
+    GLint hostBox[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, hostBox);
+    const bool built = initPrograms();
+    glScissor(hostBox[0], hostBox[1], hostBox[2], hostBox[3]);
+    return built;
+}
+
+bool PaneFill::initPrograms() {
     const std::string vertex = qx::fullscreenVertexSource();
     bool built = analyzeProgram_.build(vertex, qx::fragmentSource(shaders::panefill_analyze, true),
                                        "panefill-analyze");
@@ -161,14 +171,15 @@ void PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     // there while that analysis is still held.
     const uint64_t from = readback_.lastConsumed();
     const qx::RenderTarget* before = from < frameCounter_ ? history_.of(from) : nullptr;
-    std::array<double, kWindowSlots> framesSince{};
+    std::array<double, kWindowSlots> framesSince{}, speed{};
     std::array<bool, kWindowSlots> known{};
     for (int s = 0; s < kWindowSlots; ++s) {
         const WindowTrack& t = finder_.slots()[size_t(s)];
         framesSince[size_t(s)] = double(frameCounter_ - t.lastFrame);
+        speed[size_t(s)] = t.measuredSpeed;
         known[size_t(s)] = now != nullptr && before != nullptr && t.lastFrame == from;
     }
-    planMotion(analysed, extrapolated, framesSince, known, grid, plan);
+    planMotion(analysed, extrapolated, framesSince, speed, known, grid, plan);
 
     MotionInputs in;
     in.analysed = before != nullptr ? before->colour.id : 0;
@@ -178,7 +189,8 @@ void PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     in.extrapolatedSlots = &extrapolated;
     in.plan = &plan;
     in.followRotation = params.slots.followRotation;
-    const bool measured = std::find(known.begin(), known.end(), true) != known.end();
+    const bool measured =
+        std::find(plan.measured.begin(), plan.measured.end(), true) != plan.measured.end();
     if (!measured || !motion_.draw(in, fullscreenTriangle, windows_))
         windows_.upload(&extrapolated);
 }

@@ -3,12 +3,12 @@
 // search rectangle, starting at row `part`, so that no fragment walks a whole window alone and
 // each of its sums stays short (float sums lose little when each adds up few terms).
 //
-// A cell counts for the slot when it has any coverage, it or one of its four neighbours is a
-// window cell (the window's own cells and the partly covered ring around them, as the CPU
-// measures a region), it lies within uHalf[s].z pixels of the slot's box, and no other slot's
-// box lies nearer (the lower slot on equal distances), so that windows passing close by each
-// other keep their own coverage. The same rule with the same boxes gives the same sums bit for
-// bit, so a still window measures no motion at all.
+// A cell counts for the slot when it has any coverage, it lies within uHalf[s].z pixels of the
+// slot's box, and no other slot's box lies nearer (the lower slot on equal distances), so that
+// windows passing close by each other keep their own coverage. Every partly covered cell counts,
+// the faintest corner too: leaving out some would shift the centroid by where the edges fall
+// between cells. The same rule with the same boxes gives the same sums bit for bit, so a still
+// window measures no motion at all.
 //
 // Positions are in cells from the centre of the search rectangle, which lies on a whole or half
 // cell: exact in float, and small, so the second moments keep their precision.
@@ -62,11 +62,6 @@ void main() {
                 ivec2 cell = ivec2(col, row);
                 float w = coverageAt(cell, size);
                 if (!(w > 0.0)) continue;
-                float left = coverageAt(cell - ivec2(1, 0), size);
-                float right = coverageAt(cell + ivec2(1, 0), size);
-                float below = coverageAt(cell - ivec2(0, 1), size);
-                float above = coverageAt(cell + ivec2(0, 1), size);
-                if (!isWindowCell(max(max(w, left), max(right, max(below, above))))) continue;
                 vec2 p = (vec2(cell) + 0.5) * uCell;
                 float own = beyondBox(slot, p);
                 if (!(own <= reach)) continue;
@@ -79,9 +74,15 @@ void main() {
                 if (!mine) continue;
                 vec2 q = vec2(cell) + 0.5 - origin;
                 m += w * vec4(1.0, q.x, q.y, q.x * q.x);
+                // The 3 × 3 Sobel gradient, nearly the same in every direction.
+                float n[9];
+                for (int k = 0; k < 9; ++k)
+                    n[k] = coverageAt(cell + ivec2(k % 3 - 1, k / 3 - 1), size);
+                float right = n[2] + 2.0 * n[5] + n[8], left = n[0] + 2.0 * n[3] + n[6];
+                float above = n[6] + 2.0 * n[7] + n[8], below = n[0] + 2.0 * n[1] + n[2];
                 // The coverage gradient per pixel; its direction times four makes the four sides
                 // of a rectangle vote alike, weighted by its magnitude: |g|·e^(4iφ) = g⁴ ÷ |g|³.
-                vec2 g = vec2(right - left, above - below) * 0.5 / uCell;
+                vec2 g = vec2(right - left, above - below) * 0.125 / uCell;
                 float g2 = dot(g, g);
                 vec2 vote = vec2(0.0);
                 float magnitude = 0.0;

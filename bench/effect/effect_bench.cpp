@@ -47,13 +47,14 @@ double msSince(Clock::time_point t0) {
 }
 
 // Twelve windows, 4 × 3, each turned a little; with perspective set, each is a trapezoid
-// narrower at the top, a rectangle seen from below.
-std::vector<uint8_t> framePicture(bool perspective) {
+// narrower at the top, a rectangle seen from below. shift moves every window right by that many
+// pixels.
+std::vector<uint8_t> framePicture(bool perspective, int shift = 0) {
     std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             const int col = x / 480, row = y / 360;
-            const double dx = x - (col * 480 + 240), dy = y - (row * 360 + 180);
+            const double dx = x - (col * 480 + 240 + shift), dy = y - (row * 360 + 180);
             const double a = (col + row) * 0.08;
             const double u = std::cos(a) * dx + std::sin(a) * dy;
             const double v = -std::sin(a) * dx + std::cos(a) * dy;
@@ -115,6 +116,8 @@ struct Scene {
     qx::FullscreenTriangle triangle;
     // The windows the compositing programs read, as the CPU packs them.
     qx::UniformBuffer windows;
+    // The default setting's frame clip with its windows moving: a frame each.
+    std::vector<qxhost::InputTexture> movingClips;
     std::string error;
     // What each program costs to make: compile and link, then the first draw.
     std::vector<std::string> programCosts;
@@ -167,6 +170,13 @@ struct Scene {
         const panefill::AnalysisGrid g = settings[0].effect->analysisGrid();
         if (!analysisTarget.ensure(g.gridW, g.gridH, GL_RGBA8, false)) return fail("target");
         windows.create(sizeof(panefill::SlotUniforms));
+        // 16 pixels a frame, turning back every four frames, and starting from and stopping
+        // at rest: every change of pace the motion pass follows.
+        for (const int shift : {0, 0, 16, 32, 48, 64, 48, 32, 16}) {
+            const std::vector<uint8_t> moved = framePicture(false, shift);
+            movingClips.emplace_back();
+            if (!movingClips.back().create(moved.data(), kW, kH, &why)) return fail(why);
+        }
         measurePrograms();
         return true;
     }
@@ -476,6 +486,37 @@ BENCHMARK(BM_PassesThenCopy)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The process call at the defaults while the windows move, against a copy, as BM_ProcessThenCopy
+// times them; runs last, since it leaves the default setting's windows moved.
+void BM_MovingThenCopy(benchmark::State& state) {
+    Scene* s = readyScene(state);
+    if (!s) return;
+    Setting& setting = s->settings[0];
+    ffgl::FFGLTextureStruct moving = setting.clipDesc;
+    ffgl::FFGLTextureStruct* inputs[2] = {&setting.belowDesc, &moving};
+    ffgl::ProcessOpenGLStruct record{2, inputs, setting.record.HostFBO};
+    double processSeconds = 0, copySeconds = 0;
+    size_t frame = 0;
+    for (auto _ : state) {
+        moving.Handle = s->movingClips[frame++ % s->movingClips.size()].handle;
+        const auto t0 = Clock::now();
+        setting.effect->processOpenGL(&record);
+        glFinish();
+        const auto t1 = Clock::now();
+        drawCopy(s);
+        glFinish();
+        const auto t2 = Clock::now();
+        processSeconds += std::chrono::duration<double>(t1 - t0).count();
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["ratio"] = processSeconds / copySeconds;
+}
+BENCHMARK(BM_MovingThenCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 // Prints, after the runs, process ÷ copy from the interleaved benchmarks and the breakdown.
@@ -554,6 +595,9 @@ int main(int argc, char** argv) {
                     "heaviest settings (goal: at most 4.5)\n",
                     defaults, heaviest);
     }
+    const double moving = reporter.get("BM_MovingThenCopy/real_time ratio");
+    if (moving > 0)
+        std::printf("process / copy = %.2f at the defaults with the windows moving\n", moving);
     benchmark::Shutdown();
     return 0;
 }

@@ -63,15 +63,13 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
         }
     };
     glActiveTexture(GL_TEXTURE0);
-    // Row 0 measures the analysis the tracks came from under their analysed boxes, row 1 this
-    // frame's under the boxes moved on by the tracks' rates: a window that kept its pace sits in
-    // the same place relative to each.
-    const SlotUniforms* boxes[2] = {in.analysedSlots, in.extrapolatedSlots};
+    // Row 0 measures the analysis the tracks came from, row 1 this frame's, both under the
+    // analysed boxes, which the reach is measured from.
+    halves(*in.analysedSlots);
+    glUniform4fv(moments_.uniform("uBox"), kWindowSlots, in.analysedSlots->c[0].data());
+    glUniform4fv(moments_.uniform("uHalf"), kWindowSlots, half[0].data());
     const GLuint coverage[2] = {in.analysed, in.now};
     for (int frame = 0; frame < 2; ++frame) {
-        halves(*boxes[frame]);
-        glUniform4fv(moments_.uniform("uBox"), kWindowSlots, boxes[frame]->c[0].data());
-        glUniform4fv(moments_.uniform("uHalf"), kWindowSlots, half[0].data());
         glBindTexture(GL_TEXTURE_2D, coverage[frame]);
         glViewport(0, frame, kMomentWidth, 1);
         triangle.draw();
@@ -87,7 +85,6 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
         glUniform1i(windows_.uniform(samplers[i]), i);
     }
     glActiveTexture(GL_TEXTURE0);
-    halves(*in.analysedSlots);
     glUniform1i(windows_.uniform("uParts"), kParts);
     glUniform2f(windows_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
     glUniform4fv(windows_.uniform("uHalf"), kWindowSlots, half[0].data());

@@ -28,8 +28,10 @@ struct MotionInputs {
 // Render thread only. Ownership: owns its programs and targets; released only by release().
 class MotionPass {
 public:
-    // Each window's search rows are shared out among this many fragments.
-    static constexpr int kParts = 8;
+    // Each window's search rows are shared out among this many fragments: enough that the
+    // moments target spans several of a tiled rasteriser's 64-pixel tiles, which its threads
+    // share out.
+    static constexpr int kParts = 16;
 
     // Builds the two programs; false, logged by the program, when either fails.
     bool build(const std::string& vertexSource);

@@ -22,31 +22,32 @@ double cornerGap(const SlotUniforms& a, const SlotUniforms& b, int s) {
     return gap;
 }
 
-bool meet(const std::array<int, 4>& a, const std::array<int, 4>& b) {
-    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-}
-
 } // namespace
 
 void planMotion(const SlotUniforms& analysed, const SlotUniforms& extrapolated,
                 const std::array<double, kWindowSlots>& framesSince,
+                const std::array<double, kWindowSlots>& speed,
                 const std::array<bool, kWindowSlots>& known, const MotionGrid& grid,
                 MotionPlan& plan) {
     plan = MotionPlan{};
     const double cell = std::max(grid.cellW, grid.cellH);
     for (int s = 0; s < kWindowSlots; ++s) {
         if (!analysed.drawn(s)) continue;
+        // The rates moved the window gap pixels since its analysis. A moving window may turn
+        // back from there, or move up to twice as fast as it last did.
         const double gap = cornerGap(analysed, extrapolated, s);
-        // Beside the motion itself, a cell for what the smoothing may leave between the analysed
-        // pose and the measurement, and for the measurement's own error.
+        const double frames = std::max(framesSince[s], 1.0);
+        const bool moving = gap > 0 || speed[s] > 0;
         const double reach =
-            gap + (known[s] ? kMostCornerSpeed * std::max(framesSince[s], 1.0) + cell : 0.0);
+            known[s] && moving ? std::min(std::max(gap, 2 * speed[s] * frames) + kLeastReach * cell,
+                                          kMostCornerSpeed * frames + cell)
+                               : gap;
         Point corner[4];
         const bool bounded =
             std::isfinite(reach) &&
             boxCorners(analysed, s, analysed.e[s][0] + reach, analysed.e[s][1] + reach, corner);
         plan.reach[s] = bounded ? float(reach) : INFINITY;
-        if (!bounded || !known[s]) continue;
+        if (!bounded || !known[s] || !moving) continue;
         double x0 = corner[0].x, x1 = x0, y0 = corner[0].y, y1 = y0;
         for (const Point& p : corner) {
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
@@ -64,12 +65,10 @@ void planMotion(const SlotUniforms& analysed, const SlotUniforms& extrapolated,
         plan.measured[s] =
             plan.search[s][0] < plan.search[s][2] && plan.search[s][1] < plan.search[s][3];
     }
+    // A measured window's coverage is told from every other drawn window's, measured or still.
     for (int s = 0; s < kWindowSlots; ++s) {
-        for (int t = 0; t < kWindowSlots; ++t) {
-            if (t != s && plan.measured[s] && plan.measured[t] &&
-                meet(plan.search[s], plan.search[t])) {
-                plan.neighbours[s] |= 1 << t;
-            }
+        for (int t = 0; t < kWindowSlots && plan.measured[s]; ++t) {
+            if (t != s && analysed.drawn(t)) plan.neighbours[s] |= 1 << t;
         }
     }
 }

@@ -9,9 +9,13 @@
 
 namespace panefill {
 
-// How fast a window's corners may move, in output pixels per frame, for its motion to be measured
-// and drawn in the same frame: a window sliding, turning or zooming faster keeps its extrapolated
-// pose. At 1920 × 1080 this is a sixtieth of the width a frame, a crossing in a second at 60 fps.
+// How far a moving window's corners may move, for its motion to be measured and drawn in the same
+// frame: as far as its rates moved it since its analysis (so that it may turn back), or twice as
+// fast as it last moved (so that it may double its pace), and kLeastReach analysis cells more,
+// up to kMostCornerSpeed output pixels a frame. A still window is not measured, so that still
+// windows cost nothing: one that starts keeps its pose until an analysis has seen it move. At
+// 1920 × 1080 the most is a sixtieth of the width a frame, a crossing in a second at 60 fps.
+constexpr double kLeastReach = 2;
 constexpr double kMostCornerSpeed = 32;
 
 // The analysis cells of a grid gridW × gridH cells, each cellW × cellH output pixels.
@@ -31,17 +35,19 @@ struct MotionPlan {
     // extrapolated box lies within it and, for a measured window, the pass refuses a motion that
     // goes beyond.
     std::array<float, kWindowSlots> reach{};
-    // Bit t: slot t is measured and its search rectangle meets this slot's.
+    // Bit t: slot t is drawn, and its box competes for this measured slot's coverage.
     std::array<int, kWindowSlots> neighbours{};
     std::array<bool, kWindowSlots> measured{};
 };
 
 // The plan for windows whose tracks' poses, as of their analyses, are analysed and, moved on by
 // their rates, extrapolated; framesSince[s] is the frames from slot s's analysis to the frame
-// being drawn, and known[s] whether that analysis is still held for the pass to compare with.
+// being drawn, speed[s] how fast its measured corners last moved (pixels a frame), and known[s]
+// whether its analysis is still held for the pass to compare with.
 // Allocates nothing.
 void planMotion(const SlotUniforms& analysed, const SlotUniforms& extrapolated,
                 const std::array<double, kWindowSlots>& framesSince,
+                const std::array<double, kWindowSlots>& speed,
                 const std::array<bool, kWindowSlots>& known, const MotionGrid& grid,
                 MotionPlan& plan);
 

@@ -35,6 +35,9 @@ struct WindowTrack {
     double measuredCentre[2] = {0, 0};
     double measuredAngle = 0;
     double measuredHalfSize[2] = {0, 0};
+    // How fast the fastest corner of the measured box moved between the last two measurements,
+    // in pixels per frame; 0 for a new window.
+    double measuredSpeed = 0;
 };
 
 using WindowSlots = std::array<WindowTrack, kWindowSlots>;

@@ -24,6 +24,27 @@ struct Candidate {
     int slot;
 };
 
+// How fast the fastest corner of the measured box moved from the slot's last measurement to the
+// box at centre, angle and half sizes (hx, hy), over dt frames.
+double cornerSpeed(const WindowTrack& slot, const double centre[2], double angle, double hx,
+                   double hy, double dt) {
+    const auto corner = [](const double c[2], double a, double x, double y, double out[2]) {
+        out[0] = c[0] + std::cos(a) * x - std::sin(a) * y;
+        out[1] = c[1] + std::sin(a) * x + std::cos(a) * y;
+    };
+    double fastest = 0;
+    for (const double sx : {-1.0, 1.0}) {
+        for (const double sy : {-1.0, 1.0}) {
+            double before[2], after[2];
+            corner(slot.measuredCentre, slot.measuredAngle, sx * slot.measuredHalfSize[0],
+                   sy * slot.measuredHalfSize[1], before);
+            corner(centre, angle, sx * hx, sy * hy, after);
+            fastest = std::max(fastest, std::hypot(after[0] - before[0], after[1] - before[1]));
+        }
+    }
+    return fastest / dt;
+}
+
 // Per kept position: the slot it was matched to or takes, or -1.
 struct Assignment {
     int slot = -1;
@@ -151,6 +172,8 @@ void updateMatchedSlot(const TrackContext& context, WindowTrack& slot, const Win
     const bool swap = std::fmod(std::fabs(turns), 2.0) == 1.0;
     const double mx = swap ? region.halfSize[1] : region.halfSize[0];
     const double my = swap ? region.halfSize[0] : region.halfSize[1];
+    slot.measuredSpeed =
+        missedBefore > 0 ? 0 : cornerSpeed(slot, region.centroid, measuredAngle, mx, my, dt);
     slot.measuredCentre[0] = region.centroid[0];
     slot.measuredCentre[1] = region.centroid[1];
     slot.measuredAngle = measuredAngle;

@@ -11,7 +11,9 @@
 #include "texture_reads.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace panefill {
@@ -32,6 +34,11 @@ struct AnalysisCase {
     GLint filter = GL_LINEAR;
     bool gathers = true; // whether gatherExact allows the shortcut for this picture
 };
+
+// Names the case in failures, in place of its bytes.
+void PrintTo(const AnalysisCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class AnalysisIdentity : public test::EffectGlTest,
                          public ::testing::WithParamInterface<AnalysisCase> {
@@ -193,7 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
                      145, 400, 300},
         AnalysisCase{"black, tall", kWindowFromBlack, 0.4f, 211, 397, 256, 482}),
     [](const ::testing::TestParamInfo<AnalysisCase>& info) {
-        return "case" + std::to_string(info.index);
+        // The description as a test name: letters and digits, words joined by underscores.
+        std::string name;
+        for (const char* c = info.param.what; *c != '\0'; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c))) {
+                name += *c;
+            } else if (!name.empty() && name.back() != '_') {
+                name += '_';
+            }
+        }
+        while (!name.empty() && name.back() == '_')
+            name.pop_back();
+        return name;
     });
 
 } // namespace

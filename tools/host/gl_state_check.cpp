@@ -86,6 +86,14 @@ std::vector<std::string> glStateDifferences(const ExpectedHostState& expected) {
     for (int i = 0; i < 4; ++i) {
         c.expect("GL_VIEWPORT[" + std::to_string(i) + "]", viewport[i], expected.viewport[i]);
     }
+    c.expectEnabled("GL_SCISSOR_TEST", GL_SCISSOR_TEST, false);
+    if (expected.scissorBoxKnown) {
+        GLint box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        for (int i = 0; i < 4; ++i) {
+            c.expect("GL_SCISSOR_BOX[" + std::to_string(i) + "]", box[i], expected.scissorBox[i]);
+        }
+    }
     return std::move(c.differences);
 }
 

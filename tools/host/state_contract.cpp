@@ -59,6 +59,8 @@ StateContractCheck::StateContractCheck(uint32_t code) : code_(code) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     before_->host.framebuffer = static_cast<uint32_t>(framebuffer);
     glGetIntegerv(GL_VIEWPORT, before_->host.viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, before_->host.scissorBox);
+    before_->host.scissorBoxKnown = true;
     before_->differences = glStateDifferences(before_->host);
     drainGLErrors();
 }
