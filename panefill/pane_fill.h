@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis_grid.h"
 #include "analysis_variants.h"
 #include "base/base.h"
 #include "compositing_pass.h"
@@ -9,6 +8,7 @@
 #include "gl/render_target.h"
 #include "gl/texture.h"
 #include "mix_variants.h"
+#include "windows/analysis_grid.h"
 #include "windows/window_finder.h"
 
 #include <cstdint>
