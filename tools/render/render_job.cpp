@@ -2,6 +2,9 @@
 
 #include "demo_source.h"
 #include "egl_context.h"
+#include "explain/explain_picture.h"
+#include "explain/explain_report.h"
+#include "explain/window_explainer.h"
 #include "input_track.h"
 #include "instance.h"
 #include "label_painter.h"
@@ -139,6 +142,8 @@ private:
     bool uploadChangedPictures();
     bool drawFrame(int frame, double t, Picture* result);
     bool preRoll(double t, Picture* settledOutput);
+    void lookAtWindows(int frame, double t);
+    bool writeExplanation();
     void noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
                         const InputTrack& track);
 
@@ -168,6 +173,12 @@ private:
     bool preRollWarned_ = false;
     int frames_ = 0;
     Timing timing_;
+    std::unique_ptr<WindowExplainer> explainer_;
+    uint64_t lookedVersion_ = 0; // of the clip picture last looked at
+    int lookedFrame_ = -1;
+    bool missNoted_ = false;
+    Picture explainedClip_;
+    double explainedAt_ = 0;
 };
 
 bool Job::loadModule() {
@@ -302,7 +313,7 @@ bool Job::startInstance() {
 
 bool Job::chooseOutputs() {
     outputPaths_ = o_.outputs;
-    if (outputPaths_.empty()) {
+    if (outputPaths_.empty() && o_.explain.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(kDemoFolder, ec);
         if (ec) {
@@ -316,6 +327,9 @@ bool Job::chooseOutputs() {
         std::string error;
         if (!proveWritable(path, &error)) return fail(kExitOutput, error);
     }
+    std::string error;
+    if (!o_.explain.empty() && !proveWritable(o_.explain, &error))
+        return fail(kExitOutput, "--explain " + error);
     return true;
 }
 
@@ -473,6 +487,7 @@ bool Job::renderFrames() {
         OutputFrame out = outputs_->spare();
         ok = uploadChangedPictures() && drawFrame(frame, t, &out.result);
         if (!ok) break;
+        lookAtWindows(frame, t);
         if (o_.sideBySide) {
             out.clip = clip_->picture();
             out.below = below_->picture();
@@ -525,6 +540,54 @@ bool Job::preRoll(double t, Picture* settledOutput) {
     return true;
 }
 
+// Window finding redone on the clip the module was given. --explain follows the windows at every
+// frame up to the one it shows, so that their numbers are the module's. An ordinary run looks at
+// a changed clip at most once a second, to note the first window left empty for a reason the
+// picture does not show.
+void Job::lookAtWindows(int frame, double t) {
+    if (!explainer_) return;
+    const bool explaining = !o_.explain.empty();
+    if (explaining) {
+        if (o_.at >= 0 && frame > frameAt(o_.at, fps_)) return;
+    } else if (missNoted_ || clip_->version() == lookedVersion_ ||
+               (lookedFrame_ >= 0 && frame - lookedFrame_ < fps_)) {
+        return;
+    }
+    explainer_->look(clip_->picture(), uint64_t(frame));
+    explainedAt_ = t;
+    if (explaining) {
+        if (clip_->version() != lookedVersion_) explainedClip_ = clip_->picture();
+    } else {
+        const std::string note =
+            emptyWindowsNote(explainer_->verdicts(), explainer_->settings().windows, t);
+        missNoted_ = !note.empty();
+        if (missNoted_) console_.note(note);
+    }
+    lookedVersion_ = clip_->version();
+    lookedFrame_ = frame;
+}
+
+bool Job::writeExplanation() {
+    if (o_.explain.empty() || !explainer_ || explainedClip_.width == 0) return true;
+    const std::vector<RegionVerdict> regions = explainer_->verdicts();
+    std::string error;
+    std::unique_ptr<LabelPainter> labels = LabelPainter::create(std::max(12, height_ / 40), &error);
+    if (!labels) console_.warning(error + "; the explanation's regions stay unnamed");
+    Picture picture;
+    drawExplanation(explainedClip_, regions, explainer_->cellRegion(), explainer_->geometry(),
+                    labels.get(), &picture);
+    auto writer = MediaWriter::create(o_.explain, OutputKind::Still, width_, height_, fps_, &error);
+    if (!writer || !writer->write(picture, &error) || !writer->finish(&error))
+        return fail(kExitOutput, "--explain " + error);
+    const FindingSettings& settings = explainer_->settings();
+    std::fputs(explainTable(regions, settings.windows, settings.highDetail, explainedAt_,
+                            explainer_->geometry())
+                   .c_str(),
+               stdout);
+    console_.note("wrote " + o_.explain + " (why each region is or is not a window)");
+    return true;
+}
+
 // An input that ends well before the length its file states has been cut short, and the output
 // with it.
 void Job::noteShortInput(const char* option, const std::string& path, const SourceInfo& info,
@@ -562,6 +625,10 @@ int Job::run() {
     if (ok) fps_ = outputFps(o_, belowInfo_, clipInfo_);
     if (ok) chooseDepth();
     ok = ok && chooseOutputSize() && startInstance() && createOutputs();
+    if (ok && (!o_.quiet || !o_.explain.empty())) {
+        explainer_ = std::make_unique<WindowExplainer>(FindingSettings::of(*module_, *instance_),
+                                                       width_, height_);
+    }
     if (ok) {
         console_.note("below: " + belowInfo_.description);
         console_.note("clip:  " + clipInfo_.description);
@@ -574,6 +641,8 @@ int Job::run() {
     if (outputs_ && ok && !outputs_->finish(&error)) {
         ok = false;
         fail(kExitOutput, error);
+    } else if (ok) {
+        ok = writeExplanation();
     } else if (outputs_ && !ok && outputs_->failed()) {
         outputs_->finish(&error);
         fail(kExitOutput, error);
