@@ -1,20 +1,20 @@
 #include "render_job.h"
 
-#include "demo_source.h"
+#include "drawing/label_painter.h"
+#include "drawing/picture_gl.h"
 #include "egl_context.h"
 #include "explain/explain_picture.h"
 #include "explain/explain_report.h"
 #include "explain/window_explainer.h"
-#include "input_track.h"
+#include "inputs/demo_source.h"
+#include "inputs/input_track.h"
+#include "inputs/media_reader.h"
 #include "instance.h"
-#include "label_painter.h"
-#include "media_reader.h"
 #include "module.h"
 #include "module_report.h"
-#include "output_stage.h"
+#include "outputs/output_stage.h"
+#include "outputs/side_by_side.h"
 #include "param_assignment.h"
-#include "picture_gl.h"
-#include "side_by_side.h"
 
 #include <algorithm>
 #include <chrono>

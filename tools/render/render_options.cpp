@@ -1,6 +1,6 @@
 #include "render_options.h"
 
-#include "media_writer.h"
+#include "outputs/media_writer.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exit_codes.h"
-#include "layer_fit.h"
+#include "inputs/layer_fit.h"
 
 #include <string>
 #include <vector>

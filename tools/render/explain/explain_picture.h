@@ -2,7 +2,7 @@
 // named.
 #pragma once
 
-#include "label_painter.h"
+#include "drawing/label_painter.h"
 #include "picture.h"
 #include "region_verdicts.h"
 
