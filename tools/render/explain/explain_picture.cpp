@@ -1,7 +1,5 @@
 #include "explain_picture.h"
 
-#include "explain_report.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -97,12 +95,14 @@ void drawExplanation(const Picture& clip, const std::vector<RegionVerdict>& regi
         }
     }
     if (labels == nullptr) return;
-    int small = 0;
     for (const RegionVerdict& r : regions) {
-        if (r.verdict == Verdict::Small && ++small > kListedSmallRegions) continue;
         const std::string text =
             r.verdict == Verdict::Window ? std::to_string(r.number) : verdictWord(r.verdict);
         const LabelBox box = labels->box(text);
+        // Specks keep their outline alone: their words would cover each other and the picture.
+        if (r.verdict == Verdict::Small &&
+            (box.width > r.right - r.left || box.height > r.bottom - r.top))
+            continue;
         labels->draw(out, int(std::lround(r.centreX)) - box.width / 2,
                      int(std::lround(r.centreY)) - box.height / 2, text, outlineColour(r));
     }

@@ -24,7 +24,8 @@ constexpr int kOutlineWidth = 3;
 
 // Draws into out (8 bits, opaque, the clip's size) the clip flattened over a grey checkerboard
 // at 40 %, each region of regions outlined in its colour along its cells (cellRegion per
-// analysis cell, geometry over the clip) and named at its centre, by number or by reason.
+// analysis cell, geometry over the clip) and named at its centre, by number or by reason; a
+// region too small for its word keeps its outline alone.
 // labels may be null: the outlines alone are drawn.
 void drawExplanation(const Picture& clip, const std::vector<RegionVerdict>& regions,
                      const std::vector<int32_t>& cellRegion, const panefill::GridGeometry& geometry,
