@@ -1,8 +1,9 @@
-// The module's pictures turned into a video encoder's frames: RGB in full range to the BT.709
-// matrix in limited range, at the encoder's pixel format, as the stream is tagged.
+// The module's pictures turned into a video encoder's frames by a libavfilter chain: RGB in full
+// range to the encoder's matrix, range and pixel format, the frames tagged as the stream is.
 #pragma once
 
 #include "ffmpeg_handles.h"
+#include "filter_graph.h"
 #include "picture.h"
 
 #include <cstdint>
@@ -18,12 +19,17 @@ public:
     // colour is taken as it is, which is exactly the picture flattened over black.
     explicit FrameConverter(bool straight) : straight_(straight) {}
 
-    // Fills frame (allocated, writable, of the picture's size) from picture.
-    bool convert(const Picture& picture, AVFrame* frame, std::string* error);
+    // Makes out (emptied first) picture in the pixel format, colour tags and time base of the
+    // opened encoder codec.
+    bool convert(const Picture& picture, const AVCodecContext& codec, AVFrame* out,
+                 std::string* error);
 
 private:
+    bool wrap(const Picture& picture);
+
     const bool straight_;
-    ScaleContextHandle scale_;
+    FilterGraph filters_;
+    FrameHandle input_;
     std::vector<uint8_t> rows_;
 };
 

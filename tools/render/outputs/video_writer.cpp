@@ -31,7 +31,7 @@ bool VideoWriter::open(int width, int height, const AudioSource& audio, std::str
         return fail(std::string("no ") + format_.muxer + " muxer", error);
     }
     muxer_.reset(raw);
-    return openEncoder(width, height, error) && makeFrame(error) && writeHeader(audio, error);
+    return openEncoder(width, height, error) && writeHeader(audio, error);
 }
 
 bool VideoWriter::openEncoder(int width, int height, std::string* error) {
@@ -39,7 +39,9 @@ bool VideoWriter::openEncoder(int width, int height, std::string* error) {
     if (encoder == nullptr) return fail(std::string("FFmpeg has no ") + format_.encoder, error);
     stream_ = avformat_new_stream(muxer_.get(), nullptr);
     codec_.reset(avcodec_alloc_context3(encoder));
-    if (!stream_ || !codec_) return fail("out of memory", error);
+    frame_.reset(av_frame_alloc());
+    packet_.reset(av_packet_alloc());
+    if (!stream_ || !codec_ || !frame_ || !packet_) return fail("out of memory", error);
     const AVRational rate = av_d2q(fps_, 1000000);
     codec_->width = width;
     codec_->height = height;
@@ -64,22 +66,6 @@ bool VideoWriter::openEncoder(int width, int height, std::string* error) {
     return true;
 }
 
-bool VideoWriter::makeFrame(std::string* error) {
-    frame_.reset(av_frame_alloc());
-    packet_.reset(av_packet_alloc());
-    if (!frame_ || !packet_) return fail("out of memory", error);
-    frame_->width = codec_->width;
-    frame_->height = codec_->height;
-    frame_->format = codec_->pix_fmt;
-    // ProRes writes the tags of each picture into its frame header, where decoders read them.
-    frame_->color_range = codec_->color_range;
-    frame_->colorspace = codec_->colorspace;
-    frame_->color_primaries = codec_->color_primaries;
-    frame_->color_trc = codec_->color_trc;
-    if (av_frame_get_buffer(frame_.get(), 0) < 0) return fail("out of memory", error);
-    return true;
-}
-
 bool VideoWriter::writeHeader(const AudioSource& audio, std::string* error) {
     if (!audio.path.empty()) {
         audio_ = AudioEncoder::create(muxer_.get(), format_.soundEncoder, audio, error);
@@ -94,8 +80,7 @@ bool VideoWriter::writeHeader(const AudioSource& audio, std::string* error) {
 }
 
 bool VideoWriter::write(const Picture& picture, std::string* error) {
-    if (av_frame_make_writable(frame_.get()) < 0) return fail("out of memory", error);
-    if (!converter_.convert(picture, frame_.get(), error)) return false;
+    if (!converter_.convert(picture, *codec_, frame_.get(), error)) return false;
     frame_->pts = pts_++;
     if (!send(frame_.get(), error)) return false;
     return !audio_ || audio_->encodeTo(pts_ / fps_, false, error);

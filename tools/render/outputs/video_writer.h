@@ -36,7 +36,6 @@ private:
     };
 
     bool openEncoder(int width, int height, std::string* error);
-    bool makeFrame(std::string* error);
     bool writeHeader(const AudioSource& audio, std::string* error);
     bool send(AVFrame* frame, std::string* error);
     bool fail(const std::string& what, std::string* error) const;
