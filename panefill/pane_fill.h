@@ -1,6 +1,5 @@
 #pragma once
 
-#include "analysis_grid.h"
 #include "analysis_variants.h"
 #include "base/base.h"
 #include "compositing_pass.h"
@@ -11,6 +10,7 @@
 #include "gl/uniform_buffer.h"
 #include "mix_variants.h"
 #include "motion_pass.h"
+#include "windows/analysis_grid.h"
 #include "windows/window_finder.h"
 
 #include <cstdint>

@@ -46,3 +46,13 @@ ffmpeg -v error -f lavfi -i "color=c=black:s=640x360,format=rgba" -frames:v 1 \
     "$work/glow.png"
 ffmpeg -v error -f lavfi -i testsrc2=s=640x360:r=30 -t 2 -pix_fmt yuv420p "$work/below.mp4"
 render soft-edge-glow --below "$work/below.mp4" --clip "$work/glow.png"
+
+# A film strip whose perforations are specks and whose right frame the strip's edge cuts: --explain
+# shows the filled window, the one dropped at the edge and the specks below "Min Area".
+strip="if(lt(Y,26)+gt(Y,333),if(lt(mod(X,40),14)*between(mod(Y,333),8,20),0,255),"
+strip+="if(between(X,40,290)*between(Y,50,310)+gt(X,350)*between(Y,50,310),0,255))"
+ffmpeg -v error -f lavfi -i "color=c=0x2a1d14:s=640x360,format=rgba" -frames:v 1 \
+    -vf "geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='$strip'" "$work/strip.png"
+"$build_dir/tools/render/panefill-render" "$build_dir/panefill.so" --quiet --frames 2 \
+    --clip "$work/strip.png" --explain "$out/explain.png" >/dev/null
+echo "$out/explain.png"

@@ -148,15 +148,18 @@ void labelRegions(const std::vector<uint8_t>& mask, int gridW, int gridH,
     fillCells(owner + written, int32_t(cellRegion.size()) - written, -1);
 }
 
+RegionFit regionFit(const WindowRegion& region, int cells, float minArea, bool edgeWindows) {
+    if (region.area < std::max(double(minArea) * cells, 3.0)) return RegionFit::Small;
+    if (region.area > 0.95 * cells) return RegionFit::Large;
+    if (region.touchesEdge && !edgeWindows) return RegionFit::Edge;
+    return RegionFit::Candidate;
+}
+
 void selectRegions(const std::vector<WindowRegion>& regions, int cells, float minArea,
                    bool edgeWindows, std::vector<int32_t>& kept) {
-    const double minCells = std::max(double(minArea) * cells, 3.0);
-    const double maxCells = 0.95 * cells;
     kept.clear();
     for (int32_t r = 0; r < int32_t(regions.size()); ++r) {
-        const WindowRegion& region = regions[r];
-        if (region.area >= minCells && region.area <= maxCells &&
-            (!region.touchesEdge || edgeWindows))
+        if (regionFit(regions[r], cells, minArea, edgeWindows) == RegionFit::Candidate)
             kept.push_back(r);
     }
     // Equal areas keep discovery order, so the result does not depend on the sort's whims.

@@ -38,9 +38,15 @@ void labelRegions(const std::vector<uint8_t>& mask, int gridW, int gridH,
                   std::vector<int32_t>& cellRegion, std::vector<WindowRegion>& regions,
                   LabelScratch& scratch);
 
+// Why a region may or may not be a window, before the limit of kMaxKeptRegions.
+enum class RegionFit { Candidate, Small, Large, Edge };
+
+// The tests selectRegions makes, in this order: at least max(minArea × cells, 3) cells, at most
+// 95 % of the grid, and, unless edgeWindows, not touching the grid's border.
+RegionFit regionFit(const WindowRegion& region, int cells, float minArea, bool edgeWindows);
+
 // Fills kept with the indices of the regions that may be windows, largest first, at most
-// kMaxKeptRegions of them: at least max(minArea × cells, 3) cells, at most 95 % of the grid, and,
-// unless edgeWindows, not touching the grid's border. minArea is a share of the grid's cells.
+// kMaxKeptRegions of them: the candidates by regionFit. minArea is a share of the grid's cells.
 void selectRegions(const std::vector<WindowRegion>& regions, int cells, float minArea,
                    bool edgeWindows, std::vector<int32_t>& kept);
 

@@ -1,4 +1,4 @@
-#include "analysis_grid.h"
+#include "windows/analysis_grid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How an input plays over the output's time: picking the picture due at each output frame,
 // holding or looping past the end, and telling stills from clips.
-#include "input_track.h"
+#include "inputs/input_track.h"
 
 #include <atomic>
 #include <chrono>

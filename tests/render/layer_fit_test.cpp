@@ -1,5 +1,5 @@
 // Fitting a layer of one shape into an output of another.
-#include "layer_fit.h"
+#include "inputs/layer_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // inputs (premultiplied): the largest difference of any channel and how many pixels differ by
 // more than the tolerance. Exit status 0 when none does, 1 when some do, 2 when a picture cannot
 // be read or the sizes differ. Used to hold one driver's render to another's.
-#include "media_reader.h"
+#include "inputs/media_reader.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // panefill-render end to end, on small media the tests make through FFmpeg: a 2-second
 // 320×180 video, a PNG frame clip with a hole, the same clip as VP9 with alpha in WebM and as
 // ProRes 4444. Outputs are decoded again and their pixels checked.
-#include "media_reader.h"
-#include "media_writer.h"
+#include "inputs/media_reader.h"
+#include "outputs/media_writer.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,4 +1,5 @@
-// One chain of FFmpeg's filters (libavfilter) between a source of decoded frames and a sink.
+// One chain of FFmpeg's filters (libavfilter) between a source of frames and a sink: the readers
+// condition decoded pictures with it, the writers convert pictures for their encoders.
 #pragma once
 
 // FFmpeg's headers need the C99 integer macros, which <cstdint> defines.

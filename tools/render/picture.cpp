@@ -1,5 +1,8 @@
 #include "picture.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace qxrender {
 
 void premultiply(uint8_t* rgba, size_t pixels) {
@@ -42,6 +45,23 @@ void unpremultiply(uint16_t* rgba, size_t pixels) {
             const uint64_t v = a == 0 ? 0 : (rgba[c] * 65535u + a / 2) / a;
             rgba[c] = static_cast<uint16_t>(v > 65535 ? 65535 : v);
         }
+    }
+}
+
+void straightTopDown(const Picture& picture, uint8_t* out, int outStride, bool bigEndian) {
+    const size_t bytes = picture.rowBytes();
+    for (int y = 0; y < picture.height; ++y) {
+        uint8_t* row = out + static_cast<size_t>(y) * outStride;
+        std::copy_n(picture.row(picture.height - 1 - y), bytes, row);
+        if (!picture.deep) {
+            unpremultiply(row, picture.width);
+            continue;
+        }
+        uint16_t* samples = reinterpret_cast<uint16_t*>(row);
+        unpremultiply(samples, picture.width);
+        if (!bigEndian) continue;
+        for (size_t i = 0; i < bytes; i += 2)
+            std::swap(row[i], row[i + 1]);
     }
 }
 

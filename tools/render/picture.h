@@ -39,4 +39,8 @@ void unpremultiply(uint8_t* rgba, size_t pixels);
 void premultiply(uint16_t* rgba, size_t pixels);
 void unpremultiply(uint16_t* rgba, size_t pixels);
 
+// Straight-alpha RGBA rows, top row first, as PNG and the alpha-carrying codecs store them: of
+// bytes, or of 16-bit samples in the machine's order, or big-endian as PNG stores them.
+void straightTopDown(const Picture& picture, uint8_t* out, int outStride, bool bigEndian = false);
+
 } // namespace qxrender

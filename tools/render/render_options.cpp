@@ -1,6 +1,6 @@
 #include "render_options.h"
 
-#include "media_writer.h"
+#include "outputs/media_writer.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
@@ -20,6 +20,7 @@ const char* const kExamples =
     "  panefill-render --below video.mp4 --clip frames.mov -o preview.png --side-by-side\n"
     "  panefill-render --below a.mp4 --clip b.webm --set \"Fit=Contain\" --set \"Show Numbers=on\" "
     "-o out_%04d.png\n"
+    "  panefill-render --below a.mp4 --clip frame.png --explain why.png\n"
     "  panefill-render --list-params\n"
     "\n"
     "Outputs by extension: .png one still (the last frame, or the one --at names), name_%04d.png\n"
@@ -55,6 +56,10 @@ ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
                    "input 0, the layers below: a video, a still or name_%04d.png");
     app.add_option("--clip", o.clip, "input 1, the frame clip with see-through windows");
     app.add_option("-o,--output", o.outputs, "an output file; repeat for several");
+    app.add_option("--explain", o.explain,
+                   "write PICTURE.png showing which regions of the frame clip become windows and "
+                   "why the others do not, and print a table of them (the frame at --at, else "
+                   "the last)");
     app.add_flag("--demo", demo, "render the built-in demo (also what runs without inputs)");
     app.add_option("--demo-windows", o.demoWindows, "what the demo clip's windows are made of")
         ->check(CLI::IsMember({"alpha", "black", "white", "green"}));
@@ -125,7 +130,17 @@ ParsedCommandLine parseRenderOptions(int argc, const char* const* argv,
             result.text = "--demo renders the built-in inputs; leave out --below and --clip";
             return result;
         }
-        if (o.outputs.empty() && !o.demo()) {
+        if (!o.explain.empty()) {
+            OutputKind kind;
+            if (!outputKindFor(o.explain, &kind, nullptr) || kind != OutputKind::Still) {
+                result.exitCode = kExitUsage;
+                result.text = "--explain " + o.explain +
+                              ": the explanation is one picture; name it .png, e.g. --explain "
+                              "why.png";
+                return result;
+            }
+        }
+        if (o.outputs.empty() && o.explain.empty() && !o.demo()) {
             result.exitCode = kExitUsage;
             result.text = "say where to write the result: -o out.mp4 (or .mov, .webm, .png, "
                           "name_%04d.png)";

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exit_codes.h"
-#include "layer_fit.h"
+#include "inputs/layer_fit.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ struct RenderOptions {
     std::string clip;                  // input 1; empty: the demo's frame clip
     std::string demoWindows = "alpha"; // the demo clip's windows: alpha, black, white or green
     std::vector<std::string> outputs;
+    std::string explain;           // a PNG: why each region of the frame clip is or is not a window
     std::vector<std::string> sets; // "Name=value", applied in order after instantiation
     int frames = 0;                // 0: as long as the inputs (120 for the demo)
     int width = 0;                 // 0: from the inputs

@@ -1,5 +1,7 @@
 #include "layer_fit.h"
 
+#include "size_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,17 +26,16 @@ LayerPlacement placeLayer(double sourceWidth, double sourceHeight, int outputWid
 
 std::string describePlacement(int sourceWidth, int sourceHeight, const LayerPlacement& placement,
                               int outputWidth, int outputHeight) {
-    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
     const bool scaled = placement.width != sourceWidth || placement.height != sourceHeight;
     const bool cropped = placement.x < 0 || placement.y < 0;
     const bool bars = placement.x > 0 || placement.y > 0;
-    std::string text = scaled ? "scaled to " + size(placement.width, placement.height) : "";
+    std::string text = scaled ? "scaled to " + sizeText(placement.width, placement.height) : "";
     if (cropped) {
         text += (text.empty() ? "" : " and ") + std::string("cropped to ") +
-                size(outputWidth, outputHeight);
+                sizeText(outputWidth, outputHeight);
     } else if (bars) {
         text += (text.empty() ? "placed" : "") + std::string(" between bars, in ") +
-                size(outputWidth, outputHeight);
+                sizeText(outputWidth, outputHeight);
     }
     return text;
 }

@@ -65,7 +65,7 @@ std::unique_ptr<LabelPainter> LabelPainter::create(int pixelHeight, std::string*
     return painter;
 }
 
-void LabelPainter::draw(Picture* picture, int x, int y, const std::string& text) {
+LabelBox LabelPainter::box(const std::string& text) const {
     FT_Face face = fonts_->face;
     const int pad = pixelHeight_ / 3;
     int width = 0;
@@ -74,7 +74,16 @@ void LabelPainter::draw(Picture* picture, int x, int y, const std::string& text)
     }
     const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
     const int descender = static_cast<int>(-face->size->metrics.descender >> 6);
-    const int boxW = width + 2 * pad, boxH = ascender + descender + 2 * pad;
+    return {width + 2 * pad, ascender + descender + 2 * pad};
+}
+
+void LabelPainter::draw(Picture* picture, int x, int y, const std::string& text,
+                        const LabelColour& colour) {
+    FT_Face face = fonts_->face;
+    const int pad = pixelHeight_ / 3;
+    const int ascender = static_cast<int>(face->size->metrics.ascender >> 6);
+    const LabelBox size = box(text);
+    const int boxW = size.width, boxH = size.height;
 
     auto pixel = [picture](int px, int py) -> uint8_t* {
         if (px < 0 || py < 0 || px >= picture->width || py >= picture->height) return nullptr;
@@ -97,8 +106,12 @@ void LabelPainter::draw(Picture* picture, int x, int y, const std::string& text)
                 uint8_t* p = pixel(penX + g->bitmap_left + static_cast<int>(col),
                                    baseline - g->bitmap_top + static_cast<int>(row));
                 if (p == nullptr || coverage == 0) continue;
-                const uint8_t white[4] = {coverage, coverage, coverage, coverage};
-                over(p, white);
+                const auto share = [coverage](uint8_t c) {
+                    return static_cast<uint8_t>((c * coverage + 127) / 255);
+                };
+                const uint8_t ink[4] = {share(colour.r), share(colour.g), share(colour.b),
+                                        coverage};
+                over(p, ink);
             }
         }
         penX += static_cast<int>(g->advance.x >> 6);

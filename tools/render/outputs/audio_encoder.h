@@ -2,7 +2,7 @@
 // container, kept in step with the pictures written.
 #pragma once
 
-#include "audio_feed.h"
+#include "inputs/audio_feed.h"
 
 #include <memory>
 #include <string>

@@ -1,34 +1,15 @@
-// Output files written through FFmpeg. Every file is written under a temporary name beside its
-// final one and renamed when complete, so a failed or interrupted run leaves no half file.
+// Output files written through FFmpeg, each complete under its final name or not there at all
+// (output_files.h).
 #pragma once
 
 #include "audio_encoder.h"
+#include "output_kind.h"
 #include "picture.h"
 
 #include <memory>
 #include <string>
 
 namespace qxrender {
-
-enum class OutputKind {
-    Still,      // one PNG with alpha: the last picture written
-    Sequence,   // numbered PNGs with alpha, the name holding a pattern such as %04d
-    H264,       // .mp4: H.264 (libx264), yuv420p, flattened over black
-    ProRes4444, // .mov: ProRes 4444 with alpha
-    Vp9Alpha,   // .webm: VP9 with alpha (libvpx)
-};
-
-// The kind a file name asks for; false with error filled for an unknown extension.
-bool outputKindFor(const std::string& path, OutputKind* kind, std::string* error);
-
-// PNG (16 bits a channel) and ProRes 4444 (12 bits) keep more than 8 bits a channel.
-bool carriesDeepColour(OutputKind kind);
-// Video files carry sound; PNG files do not.
-bool carriesSound(OutputKind kind);
-
-// Proves before any work that path can be written: its folder exists and takes a new file
-// there, and the name is no folder. For a sequence, the first name. False with error filled.
-bool proveWritable(const std::string& path, std::string* error);
 
 // Thread-safety: none; all calls on one thread (the encoding thread).
 class MediaWriter {

@@ -1,5 +1,7 @@
 #include "media_reader.h"
 
+#include "size_text.h"
+
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
@@ -76,10 +78,6 @@ const char* matrixName(const AVFrame& frame, const AVCodecContext& codec) {
     default:
         return "bt601";
     }
-}
-
-std::string sizeText(int w, int h) {
-    return std::to_string(w) + "x" + std::to_string(h);
 }
 
 } // namespace

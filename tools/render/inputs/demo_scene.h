@@ -1,5 +1,5 @@
 // The render tool's synthetic inputs: a moving test-pattern video and a frame clip with
-// see-through windows that drift, so that fitting and tracking can be seen in the output.
+// see-through windows that drift or bounce, so that fitting and tracking can be seen in the output.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,9 @@ public:
     void video(int frame, std::vector<uint8_t>* rgba) const;
 
     // Input 1: an opaque slate frame with kWindows windows (transparent, or of the key colour):
-    // upright, rotated
-    // (two of them slowly turning) and one in perspective, each drifting a few pixels a frame
-    // and never touching the border. Window edges are anti-aliased.
+    // upright, rotated (two of them slowly turning) and one in perspective, each drifting a few
+    // pixels a frame, but for one upright window that bounces sideways with an eased pace; none
+    // touches the border or another. Window edges are anti-aliased.
     void clip(int frame, std::vector<uint8_t>* rgba) const;
 
     static constexpr int kWindows = 6;

@@ -1,7 +1,7 @@
 // The side-by-side picture: frame clip | layers below | result, each labelled.
 #pragma once
 
-#include "label_painter.h"
+#include "drawing/label_painter.h"
 #include "picture.h"
 
 namespace qxrender {

@@ -82,16 +82,30 @@ struct Window {
     std::array<Point, 4> corners; // clockwise on screen from the top left, pixels, y down
 };
 
-// The windows at one frame. Layout in fractions of the picture; each centre drifts on its own
-// Lissajous path of about 3.5 % of the width, at up to a few pixels per frame.
+// The bouncing window's period: it leaves its wall and is back every two seconds at 30 fps.
+constexpr double kBounceFrames = 60;
+
+struct Layout {
+    double cx, cy, w, h, angleDeg, turnDegPerFrame, phase;
+    double bounce; // sideways travel in fractions of the width; 0: a gentle drift instead
+};
+
+// The centre's x: a drift on a Lissajous path of about 3.5 % of the width, or a bounce off a
+// wall at cx, x = cx + bounce·|sin(π·frame/T)|, which leaves the wall at its fastest, slows to a
+// halt at the far turn and speeds up back to the wall, so that the windows change pace.
+double centreX(const Layout& l, int frame, int width) {
+    const double t = frame + 40.0 * l.phase;
+    if (l.bounce == 0) return l.cx * width + 0.035 * width * std::sin(t * 0.055);
+    return (l.cx + l.bounce * std::abs(std::sin(kPi * frame / kBounceFrames))) * width;
+}
+
+// The windows at one frame. Layout in fractions of the picture; each centre moves up and down a
+// little on its own path, at up to a few pixels per frame.
 std::array<Window, DemoScene::kWindows> windowsAt(int frame, int width, int height) {
-    struct Layout {
-        double cx, cy, w, h, angleDeg, turnDegPerFrame, phase;
-    };
     static const Layout layouts[] = {
-        {0.18, 0.27, 0.20, 0.26, 0, 0, 0.0},   {0.50, 0.28, 0.18, 0.24, 12, 0.25, 1.3},
-        {0.80, 0.30, 0.16, 0.28, -20, 0, 2.1}, {0.20, 0.72, 0.0, 0.0, 0, 0, 3.7},
-        {0.52, 0.73, 0.14, 0.22, 0, 0, 4.4},   {0.81, 0.72, 0.15, 0.22, 30, -0.2, 5.2},
+        {0.18, 0.27, 0.20, 0.26, 0, 0, 0.0, 0},     {0.50, 0.28, 0.18, 0.24, 12, 0.25, 1.3, 0},
+        {0.80, 0.30, 0.16, 0.28, -20, 0, 2.1, 0},   {0.20, 0.72, 0.0, 0.0, 0, 0, 3.7, 0},
+        {0.435, 0.73, 0.14, 0.22, 0, 0, 4.4, 0.15}, {0.81, 0.72, 0.15, 0.22, 30, -0.2, 5.2, 0},
     };
     // Perspective window: a tilted rectangle seen from the side, corners relative to centre.
     static const Point perspective[4] = {
@@ -102,7 +116,7 @@ std::array<Window, DemoScene::kWindows> windowsAt(int frame, int width, int heig
     for (int i = 0; i < DemoScene::kWindows; ++i) {
         const Layout& l = layouts[i];
         const double t = frame + 40.0 * l.phase;
-        const Point c = {l.cx * width + amplitude * std::sin(t * 0.055),
+        const Point c = {centreX(l, frame, width),
                          l.cy * height + 0.6 * amplitude * std::sin(t * 0.043 + l.phase)};
         if (l.w == 0) {
             for (int k = 0; k < 4; ++k) {

@@ -3,10 +3,20 @@
 
 #include "picture.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace qxrender {
+
+struct LabelColour {
+    uint8_t r, g, b;
+};
+
+struct LabelBox {
+    int width = 0;
+    int height = 0;
+};
 
 // Thread-safety: one thread at a time per painter.
 class LabelPainter {
@@ -18,9 +28,12 @@ public:
     LabelPainter(const LabelPainter&) = delete;
     LabelPainter& operator=(const LabelPainter&) = delete;
 
-    // White text on a dark translucent box whose top-left corner is at (x, y), y counted from
-    // the top of the picture; whatever falls outside the picture is cut off.
-    void draw(Picture* picture, int x, int y, const std::string& text);
+    // Text in colour (white unless given) on a dark translucent box whose top-left corner is at
+    // (x, y), y counted from the top of the picture; whatever falls outside it is cut off.
+    void draw(Picture* picture, int x, int y, const std::string& text,
+              const LabelColour& colour = {255, 255, 255});
+    // The size of the box draw fills for text.
+    LabelBox box(const std::string& text) const;
 
 private:
     LabelPainter() = default;
