@@ -86,14 +86,17 @@ private:
     void resetAnalysis(const AnalysisGrid& grid);
     CompositingParams compositingParams() const;
     // Fills windows_ with the windows this frame draws: extrapolated is where the tracks' rates
-    // put them, corrected by the motion pass when this frame's analysis is in now.
-    void placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
+    // put them, corrected by the motion pass when this frame's analysis is in now. Returns whether
+    // the motion pass drew them.
+    bool placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
                       const SlotUniforms& extrapolated, SlotUniforms& analysed, MotionPlan& plan);
     WindowSettings windowSettings() const;
 
     qx::Program analyzeProgram_;
     AnalysisVariants analyzeVariants_;
     qx::Program mixProgram_;
+    // The general compositing program drawn over windows that moved beyond the split draw's plan.
+    qx::Program catchUpProgram_;
     MixVariants mixVariants_;
     CoverageHistory history_;
     MotionPass motion_;

@@ -50,7 +50,10 @@ bool PaneFill::initPrograms() {
         }
     }
     // Without the motion pass the windows are drawn where the tracks' rates put them.
-    motion_.build(vertex);
+    if (motion_.build(vertex)) {
+        catchUpProgram_.build(qx::fragmentSource(shaders::panefill_catch_up, false),
+                              qx::fragmentSource(shaders::panefill_mix, true), "panefill-catch-up");
+    }
     windows_.create(sizeof(SlotUniforms));
     readback_.create();
     grid_.gridW = 0;
@@ -62,6 +65,7 @@ void PaneFill::releaseEffectGL() {
     analyzeProgram_.release();
     analyzeVariants_.release();
     mixProgram_.release();
+    catchUpProgram_.release();
     mixVariants_.release();
     history_.release();
     motion_.release();
@@ -117,7 +121,7 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
                     videoAspect(below, grid_.outW, grid_.outH), mix);
     SlotUniforms analysed;
     MotionPlan plan;
-    placeWindows(params, now, mix.slots, analysed, plan);
+    const bool moved = placeWindows(params, now, mix.slots, analysed, plan);
     bindHostTarget();
 
     const auto dstUV = qx::textureMaxUV(below);
@@ -137,19 +141,22 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         if (labels.size() == size_t(grid_.gridW) * size_t(grid_.gridH))
             view = {labels.data(), grid_.gridW, grid_.gridH};
         WindowAreas areas;
-        findWindowAreas(analysed, plan.reach, mix.out, params.showNumbers,
+        findWindowAreas(analysed, plan.planned, mix.out, params.showNumbers,
                         claimsSoftEdges(params.slots.fit, params.mapping), view, areas);
         drawCompositingSplit(programs, fullscreenTriangle, textures, mix, areas,
                              static_cast<int>(vp.x), static_cast<int>(vp.y));
     } else {
         drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);
     }
+    if (moved && catchUpProgram_.id() != 0) {
+        drawCatchUp(catchUpProgram_, fullscreenTriangle, textures, mix, motion_.windowsTexture());
+    }
     glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, 0);
 
     ++frameCounter_;
 }
 
-void PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
+bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
                             const SlotUniforms& extrapolated, SlotUniforms& analysed,
                             MotionPlan& plan) {
     MotionGrid grid;
@@ -191,8 +198,9 @@ void PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     in.followRotation = params.slots.followRotation;
     const bool measured =
         std::find(plan.measured.begin(), plan.measured.end(), true) != plan.measured.end();
-    if (!measured || !motion_.draw(in, fullscreenTriangle, windows_))
-        windows_.upload(&extrapolated);
+    if (measured && motion_.draw(in, fullscreenTriangle, windows_)) return true;
+    windows_.upload(&extrapolated);
+    return false;
 }
 
 void PaneFill::updateWindows(uint64_t frameId) {

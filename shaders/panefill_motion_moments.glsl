@@ -18,6 +18,7 @@ layout(location = 1) out vec4 oMoments2; // Σw·x·y, Σw·y², the edge votes 
 layout(location = 2) out vec4 oExtent;   // the farthest distance beyond the box of a counted window cell, Σ|g|
 
 uniform sampler2D uCoverage; // one analysis: coverage in red, bottom row first
+uniform sampler2D uChanges;  // the change pass: red 1 where a part of a slot's edge changed
 uniform int uParts;
 uniform vec2 uCell;                // cell width and height in output pixels
 uniform vec4 uBox[kWindowSlots];   // centre x, y (pixels, y up); cos, sin as the program turns
@@ -51,7 +52,12 @@ void main() {
     vec4 m = vec4(0.0);
     vec4 m2 = vec4(0.0);
     vec4 extent = vec4(-1e30, 0.0, 0.0, 0.0);
-    if (uHalf[slot].w > 0.5) {
+    // A window whose edge did not change did not move: both analyses give it the same (empty)
+    // sums, which the next pass reads as still.
+    bool changed = false;
+    for (int k = 0; k < uParts; ++k)
+        changed = changed || texelFetch(uChanges, ivec2(slot * uParts + k, 0), 0).r > 0.5;
+    if (uHalf[slot].w > 0.5 && changed) {
         ivec4 r = uSearch[slot];
         ivec2 size = textureSize(uCoverage, 0);
         vec2 origin = vec2(r.xy + r.zw) * 0.5;

@@ -2,6 +2,8 @@
 // compositing program's block of windows (c, e, xf, q0, q1, q2): each window's pose as of the
 // analysis its track was made from, moved, turned and scaled by how its coverage moved from that
 // analysis to this frame's. A window whose motion cannot be measured keeps the extrapolated pose.
+// Row 6 holds, for a window that moved beyond what the split draw was planned for, the pixels it
+// can claim or mark, (x0, y0, x1, y1), which the catch-up draw then covers; zero for the others.
 //
 // Poses are in the compositing program's frame: output pixels, y up; a window's own x axis runs
 // along (cos, sin) = c.zw, and a turn ψ is counter-clockwise.
@@ -14,6 +16,7 @@ uniform sampler2D uExtent;
 uniform int uParts;
 uniform vec2 uCell;
 uniform vec4 uHalf[kWindowSlots]; // as in the moments pass: z reach, w measured
+uniform float uPlanned[kWindowSlots]; // how far the split draw lets each window move
 uniform vec4 uAnalysed[6 * kWindowSlots];     // the poses as of the tracks' analyses
 uniform vec4 uExtrapolated[6 * kWindowSlots]; // the poses moved on by the tracks' rates
 uniform bool uFollowRotation;
@@ -83,6 +86,19 @@ vec4 row(int r, int slot, bool analysed) {
     return analysed ? uAnalysed[r * kWindowSlots + slot] : uExtrapolated[r * kWindowSlots + slot];
 }
 
+// The pixels a window at centre c (turn c.zw) with half sizes e can claim or mark: its box grown
+// by the claim's margin, the soft edge's reach and the outline's, and its number.
+vec4 reachOf(vec4 c, vec2 e) {
+    float grow = kClaimMarginCells * uCell.x + kClaimMarginPixels + kSoftEdgeReach +
+                 max(kPerspectivePad, kOutlineOutside) + 1.0;
+    vec2 h = max(e, vec2(1.0)) + grow;
+    vec2 extent = vec2(abs(c.z) * h.x + abs(c.w) * h.y, abs(c.w) * h.x + abs(c.z) * h.y);
+    float size = clamp(kNumberScale * min(e.x, e.y), kNumberMinSize, kNumberMaxSize);
+    vec2 number = vec2(kTwoDigitWidth / 2.0 + kNumberBackPad, kNumberBackHalfHeight) * size;
+    extent = max(extent, number + 1.0);
+    return vec4(c.xy - extent, c.xy + extent);
+}
+
 void main() {
     int slot = int(gl_FragCoord.x);
     int r = int(gl_FragCoord.y);
@@ -91,14 +107,16 @@ void main() {
     Sums ref = sumsOf(slot, 0);
     Sums now = sumsOf(slot, 1);
 
-    // The same coverage under the same boxes gives the same sums: no motion, and the pose exactly
-    // as the tracks left it.
+    // The same coverage under the same boxes gives the same sums, and an unchanged edge none:
+    // no motion, and the pose exactly as the tracks left it.
+    bool measured = uHalf[slot].w > 0.5;
     bool still = all(equal(ref.m, now.m)) && all(equal(ref.m2, now.m2)) &&
                  all(equal(ref.extent, now.extent));
     vec2 shift = vec2(0.0);
     float psi = 0.0;
     vec2 scale = vec2(1.0);
-    bool ok = uHalf[slot].w > 0.5 && ref.m.x >= kLeastWeight && now.m.x >= kLeastWeight;
+    float moved = 0.0;
+    bool ok = measured && ref.m.x >= kLeastWeight && now.m.x >= kLeastWeight;
     if (ok && !still) {
         float reach = uHalf[slot].z;
         float grown = now.m.x / ref.m.x;
@@ -120,21 +138,24 @@ void main() {
         // split draw was planned for, both ways, so that its inverse does too.
         vec2 off = max(abs(scale - 1.0), abs(1.0 / scale - 1.0));
         float radius = length(e.xy);
-        float moved = length(shift) + abs(psi) * radius + max(off.x, off.y) * radius;
+        moved = length(shift) + abs(psi) * radius + max(off.x, off.y) * radius;
         ok = ok && abs(psi) <= kMostTurn && all(lessThan(off, vec2(kMostScale - 1.0))) &&
              moved <= reach && !any(isnan(vec4(shift, scale))) && !isnan(psi) &&
              !any(isinf(vec4(shift, scale)));
     }
+    if (measured && still) {
+        fragColor = r < 6 ? row(r, slot, true) : vec4(0.0);
+        return;
+    }
     if (!ok) {
-        fragColor = row(r, slot, false);
+        fragColor = r < 6 ? row(r, slot, false) : vec4(0.0);
         return;
     }
-    if (still) {
-        fragColor = row(r, slot, true);
-        return;
-    }
-    if (r == 0) {
-        fragColor = vec4(c.xy + shift, psi != 0.0 ? turned(c.zw, psi) : c.zw);
+    vec4 drawnC = vec4(c.xy + shift, psi != 0.0 ? turned(c.zw, psi) : c.zw);
+    if (r == 6) {
+        fragColor = moved > uPlanned[slot] ? reachOf(drawnC, e.xy * scale) : vec4(0.0);
+    } else if (r == 0) {
+        fragColor = drawnC;
     } else if (r == 1) {
         fragColor = vec4(e.xy * scale, e.zw);
     } else if (r == 2) {

@@ -63,6 +63,20 @@ void drawCompositing(qx::Program& mix, const qx::FullscreenTriangle& triangle,
     triangle.draw();
 }
 
+void drawCatchUp(qx::Program& catchUp, const qx::FullscreenTriangle& triangle,
+                 const MixTextures& textures, const MixUniforms& u, GLuint windowsTexture) {
+    glDisable(GL_BLEND);
+    bindMix(catchUp, textures, u);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, windowsTexture);
+    glUniform1i(catchUp.uniform("uCatchUp"), 3);
+    glBindVertexArray(triangle.vertexArray);
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, kWindowSlots);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTriangle& triangle,
                           const MixTextures& textures, const MixUniforms& u,
                           const WindowAreas& areas, int originX, int originY) {

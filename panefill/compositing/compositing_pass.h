@@ -92,4 +92,13 @@ void drawCompositingSplit(const MixPrograms& programs, const qx::FullscreenTrian
                           const MixTextures& textures, const MixUniforms& uniforms,
                           const WindowAreas& areas, int originX, int originY);
 
+// The catch-up draw: the general compositing program, with the vertex stage of
+// panefill_catch_up.glsl, over each window's rectangle in row 6 of windowsTexture (the motion
+// pass's windows), empty for windows that stayed within what the split draw was planned for.
+// Drawn after the split draw, over the bound framebuffer and viewport, with the scissor test off;
+// the rectangles' pixels get what the general program gives them. Leaves the program, textures
+// and units 0..2 bound as drawCompositing does, and unit 3 empty. Render thread only.
+void drawCatchUp(qx::Program& catchUp, const qx::FullscreenTriangle& triangle,
+                 const MixTextures& textures, const MixUniforms& uniforms, GLuint windowsTexture);
+
 } // namespace panefill

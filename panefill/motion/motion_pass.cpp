@@ -3,17 +3,22 @@
 #include "gl/shader_source.h"
 #include "panefill_effect_shaders.h"
 
+#include <algorithm>
+
 namespace panefill {
 
 namespace {
 
 constexpr int kMomentWidth = kWindowSlots * MotionPass::kParts;
-constexpr int kBlockRows = 6; // c, e, xf, q0, q1, q2
+constexpr int kBlockRows = 6;              // c, e, xf, q0, q1, q2
+constexpr int kDrawnRows = kBlockRows + 1; // and the catch-up rectangles
 
 } // namespace
 
 bool MotionPass::build(const std::string& vertexSource) {
-    return moments_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_moments, false),
+    return change_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_change, false),
+                         "panefill-motion-change") &&
+           moments_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_moments, false),
                           "panefill-motion-moments") &&
            windows_.build(vertexSource, qx::fragmentSource(shaders::panefill_motion_windows, false),
                           "panefill-motion-windows");
@@ -34,28 +39,57 @@ bool MotionPass::ensureTargets() {
     glDrawBuffers(3, buffers);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (complete && drawn_.ensure(kWindowSlots, kBlockRows, GL_RGBA32F, false)) return true;
+    if (complete && drawn_.ensure(kWindowSlots, kDrawnRows, GL_RGBA32F, false) &&
+        changes_.ensure(kMomentWidth, 1, GL_RGBA8, false)) {
+        return true;
+    }
     // Kept empty: the targets are not tried again until the pass is released.
     for (qx::Texture& t : momentTextures_)
         t.release();
     drawn_.release();
+    changes_.release();
     return false;
 }
 
 bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
                       const qx::UniformBuffer& windows) {
-    if (moments_.id() == 0 || windows_.id() == 0 || !ensureTargets()) return false;
+    if (change_.id() == 0 || moments_.id() == 0 || windows_.id() == 0 || !ensureTargets()) {
+        return false;
+    }
     const MotionPlan& plan = *in.plan;
+    std::array<std::array<float, 4>, kWindowSlots> half{};
 
     glDisable(GL_BLEND);
+    glBindFramebuffer(GL_FRAMEBUFFER, changes_.framebuffer);
+    glViewport(0, 0, kMomentWidth, 1);
+    glUseProgram(change_.id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, in.analysed);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, in.now);
+    glUniform1i(change_.uniform("uAnalysed"), 0);
+    glUniform1i(change_.uniform("uNow"), 1);
+    glUniform1i(change_.uniform("uParts"), kParts);
+    glUniform2f(change_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
+    glUniform4fv(change_.uniform("uBox"), kWindowSlots, in.analysedSlots->c[0].data());
+    const float band = float(kEdgeBand * std::max(in.grid.cellW, in.grid.cellH));
+    for (int s = 0; s < kWindowSlots; ++s) {
+        half[size_t(s)] = {in.analysedSlots->e[s][0], in.analysedSlots->e[s][1], band,
+                           plan.measured[s] ? 1.0f : 0.0f};
+    }
+    glUniform4fv(change_.uniform("uHalf"), kWindowSlots, half[0].data());
+    glUniform4iv(change_.uniform("uEdge"), kWindowSlots, plan.edge[0].data());
+    triangle.draw();
+
     glBindFramebuffer(GL_FRAMEBUFFER, momentFramebuffer_);
     glUseProgram(moments_.id());
+    glBindTexture(GL_TEXTURE_2D, changes_.colour.id);
+    glUniform1i(moments_.uniform("uChanges"), 1);
     glUniform1i(moments_.uniform("uCoverage"), 0);
     glUniform1i(moments_.uniform("uParts"), kParts);
     glUniform2f(moments_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
     glUniform4iv(moments_.uniform("uSearch"), kWindowSlots, plan.search[0].data());
     glUniform1iv(moments_.uniform("uNeighbours"), kWindowSlots, plan.neighbours.data());
-    std::array<std::array<float, 4>, kWindowSlots> half{};
     const auto halves = [&](const SlotUniforms& slots) {
         for (int s = 0; s < kWindowSlots; ++s) {
             half[size_t(s)] = {slots.e[s][0], slots.e[s][1], plan.reach[s],
@@ -76,7 +110,7 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
-    glViewport(0, 0, kWindowSlots, kBlockRows);
+    glViewport(0, 0, kWindowSlots, kDrawnRows);
     glUseProgram(windows_.id());
     const char* samplers[3] = {"uMoments", "uMoments2", "uExtent"};
     for (int i = 0; i < 3; ++i) {
@@ -93,6 +127,7 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
     glUniform4fv(windows_.uniform("uExtrapolated"), kBlockRows * kWindowSlots,
                  in.extrapolatedSlots->c[0].data());
     glUniform1i(windows_.uniform("uFollowRotation"), in.followRotation ? 1 : 0);
+    glUniform1fv(windows_.uniform("uPlanned"), kWindowSlots, plan.planned.data());
     triangle.draw();
 
     // The block's arrays are the target's rows, bottom first, as std140 lays them out; the copy
@@ -104,6 +139,7 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
 }
 
 void MotionPass::release() {
+    change_.release();
     moments_.release();
     windows_.release();
     if (momentFramebuffer_) glDeleteFramebuffers(1, &momentFramebuffer_);
@@ -111,6 +147,7 @@ void MotionPass::release() {
     for (qx::Texture& t : momentTextures_)
         t.release();
     drawn_.release();
+    changes_.release();
 }
 
 } // namespace panefill

@@ -33,28 +33,36 @@ public:
     // share out.
     static constexpr int kParts = 16;
 
-    // Builds the two programs; false, logged by the program, when either fails.
+    // Builds the three programs; false, logged by the program, when any fails.
     bool build(const std::string& vertexSource);
 
-    // Draws the moments of both analyses and then the windows as this frame shows them, and has
-    // the GPU copy those into windows (sizeof(SlotUniforms) bytes), the compositing program's
-    // block. Returns false, having drawn nothing, when the programs or targets are not there.
+    // Finds which windows' edges changed, draws the moments of both analyses for those and then
+    // the windows as this frame shows them, and has the GPU copy those into windows
+    // (sizeof(SlotUniforms) bytes), the compositing program's block. Returns false, having drawn
+    // nothing, when the programs or targets are not there.
     // Leaves its own framebuffer bound, blending off, no buffer bound to GL_PIXEL_PACK_BUFFER,
     // texture unit 0 active and units 0..2 holding its textures.
     bool draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
               const qx::UniformBuffer& windows);
+
+    // The windows as drawn, one texel per slot, with the catch-up rectangles in row 6; valid
+    // after a draw that returned true.
+    GLuint windowsTexture() const { return drawn_.colour.id; }
 
     void release();
 
 private:
     bool ensureTargets();
 
+    qx::Program change_;
     qx::Program moments_;
     qx::Program windows_;
     // The moments pass's three outputs, kWindowSlots × kParts wide, a row per analysis.
     GLuint momentFramebuffer_ = 0;
     std::array<qx::Texture, 3> momentTextures_;
-    // One texel per slot and row of the compositing program's block.
+    // Per slot and part, whether the window's edge changed.
+    qx::RenderTarget changes_;
+    // One texel per slot and row of the compositing program's block, and the catch-up row.
     qx::RenderTarget drawn_;
 };
 

@@ -31,39 +31,45 @@ void planMotion(const SlotUniforms& analysed, const SlotUniforms& extrapolated,
                 MotionPlan& plan) {
     plan = MotionPlan{};
     const double cell = std::max(grid.cellW, grid.cellH);
-    for (int s = 0; s < kWindowSlots; ++s) {
-        if (!analysed.drawn(s)) continue;
-        // The rates moved the window gap pixels since its analysis. A moving window may turn
-        // back from there, or move up to twice as fast as it last did.
-        const double gap = cornerGap(analysed, extrapolated, s);
-        const double frames = std::max(framesSince[s], 1.0);
-        const bool moving = gap > 0 || speed[s] > 0;
-        const double reach =
-            known[s] && moving ? std::min(std::max(gap, 2 * speed[s] * frames) + kLeastReach * cell,
-                                          kMostCornerSpeed * frames + cell)
-                               : gap;
+    // The cells holding the box of slot s grown by grow pixels, one more either side; false when
+    // that cannot be worked out.
+    const auto cellsAround = [&](int s, double grow, std::array<int, 4>& cells) {
         Point corner[4];
-        const bool bounded =
-            std::isfinite(reach) &&
-            boxCorners(analysed, s, analysed.e[s][0] + reach, analysed.e[s][1] + reach, corner);
-        plan.reach[s] = bounded ? float(reach) : INFINITY;
-        if (!bounded || !known[s] || !moving) continue;
+        if (!std::isfinite(grow) ||
+            !boxCorners(analysed, s, analysed.e[s][0] + grow, analysed.e[s][1] + grow, corner)) {
+            return false;
+        }
         double x0 = corner[0].x, x1 = x0, y0 = corner[0].y, y1 = y0;
         for (const Point& p : corner) {
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
             y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
-        // One cell more either side for the partly covered ring around the window's cells.
         const auto low = [](double v, double size, int cells) {
             return int(std::clamp(std::floor(v / size) - 1, 0.0, double(cells)));
         };
         const auto high = [](double v, double size, int cells) {
             return int(std::clamp(std::ceil(v / size) + 1, 0.0, double(cells)));
         };
-        plan.search[s] = {low(x0, grid.cellW, grid.gridW), low(y0, grid.cellH, grid.gridH),
-                          high(x1, grid.cellW, grid.gridW), high(y1, grid.cellH, grid.gridH)};
-        plan.measured[s] =
-            plan.search[s][0] < plan.search[s][2] && plan.search[s][1] < plan.search[s][3];
+        cells = {low(x0, grid.cellW, grid.gridW), low(y0, grid.cellH, grid.gridH),
+                 high(x1, grid.cellW, grid.gridW), high(y1, grid.cellH, grid.gridH)};
+        return cells[0] < cells[2] && cells[1] < cells[3];
+    };
+    for (int s = 0; s < kWindowSlots; ++s) {
+        if (!analysed.drawn(s)) continue;
+        // The rates moved the window gap pixels since its analysis; the split draw leaves it room
+        // to turn back from there, or to go on a little faster than it did.
+        const double gap = cornerGap(analysed, extrapolated, s);
+        const double frames = std::max(framesSince[s], 1.0);
+        const double pace = std::max(gap, speed[s] * frames);
+        plan.planned[s] = float(pace > 0 ? kPlannedSlack * pace + cell : 0.0);
+        if (!std::isfinite(plan.planned[s])) plan.planned[s] = INFINITY;
+        const double reach = kMostCornerSpeed * frames + cell;
+        if (!known[s] || !cellsAround(s, reach, plan.search[s]) ||
+            !cellsAround(s, kEdgeBand * cell, plan.edge[s])) {
+            continue;
+        }
+        plan.reach[s] = float(reach);
+        plan.measured[s] = true;
     }
     // A measured window's coverage is told from every other drawn window's, measured or still.
     for (int s = 0; s < kWindowSlots; ++s) {

@@ -9,14 +9,18 @@
 
 namespace panefill {
 
-// How far a moving window's corners may move, for its motion to be measured and drawn in the same
-// frame: as far as its rates moved it since its analysis (so that it may turn back), or twice as
-// fast as it last moved (so that it may double its pace), and kLeastReach analysis cells more,
-// up to kMostCornerSpeed output pixels a frame. A still window is not measured, so that still
-// windows cost nothing: one that starts keeps its pose until an analysis has seen it move. At
-// 1920 × 1080 the most is a sixtieth of the width a frame, a crossing in a second at 60 fps.
-constexpr double kLeastReach = 2;
+// How far a window's corners may move, for its motion to be measured and drawn in the same frame,
+// in output pixels a frame: at 1920 × 1080 a sixtieth of the width, a crossing in a second at 60
+// fps. A window moving faster keeps its extrapolated pose for the frame.
 constexpr double kMostCornerSpeed = 32;
+
+// How much farther than the rates moved a moving window since its analysis, or than it last moved
+// between analyses, the split draw is planned for: beyond that, the frame draws the window's
+// pixels once more where it went (the catch-up draw).
+constexpr double kPlannedSlack = 1.25;
+
+// The band about a window's box edge, in analysis cells, in which any move shows.
+constexpr double kEdgeBand = 2;
 
 // The analysis cells of a grid gridW × gridH cells, each cellW × cellH output pixels.
 struct MotionGrid {
@@ -29,12 +33,15 @@ struct MotionGrid {
 // Per slot; slots that are not drawn have every field zero.
 struct MotionPlan {
     // Cells [x0, x1) × [y0, y1), row 0 at the bottom, that the pass searches for the window's
-    // coverage; empty when its motion is not measured.
+    // coverage, and that hold the band about its box edge; empty when its motion is not measured.
     std::array<std::array<int, 4>, kWindowSlots> search{};
+    std::array<std::array<int, 4>, kWindowSlots> edge{};
     // How far, in output pixels, a corner of the drawn box may lie from the analysed one: the
-    // extrapolated box lies within it and, for a measured window, the pass refuses a motion that
-    // goes beyond.
+    // pass refuses a motion that goes beyond.
     std::array<float, kWindowSlots> reach{};
+    // How far the split draw is planned for a window's corners to move: the extrapolated box lies
+    // within it; a measured motion beyond it is drawn again by the catch-up draw.
+    std::array<float, kWindowSlots> planned{};
     // Bit t: slot t is drawn, and its box competes for this measured slot's coverage.
     std::array<int, kWindowSlots> neighbours{};
     std::array<bool, kWindowSlots> measured{};

@@ -1,9 +1,6 @@
 // Windows that change pace, drawn from known geometry frame by frame and run through the module
-// in a host: in every frame, also the frames right after a turn-back, a speed-up or a stop, each
-// window's video must sit where the window is in that very frame. A still window is not measured
-// (so that still windows cost nothing), so one that starts from rest is followed from the frame
-// after the first analysis that saw it move: its first frame of motion is told apart, and only
-// asked to be no worse than standing still.
+// in a host: in every frame, also the frames right after a start, a turn-back or a stop, each
+// window's video must sit where the window is in that very frame.
 //
 // The video's red and green give the video coordinate a pixel shows, and with "Fit" at "Stretch"
 // a window shows the whole video across itself, so each sample inside a window tells where the
@@ -323,15 +320,6 @@ TEST_P(Motion, EveryFrameIsRightInTheFrameItIsDrawn) {
     for (int f = 0; f < kSettle + scene.frames; ++f) {
         const FrameFigures fig = measure(scene.windows(f));
         if (f < kSettle) continue;
-        if (f == kSettle + 1) {
-            // The start: the window is drawn where it stood, as far off as it moved.
-            EXPECT_LE(fig.maxError, 24.5) << "the first frame of motion";
-            if (figures.is_open()) {
-                figures << f - kSettle << '\t' << fig.meanError << '\t' << fig.maxError << '\t'
-                        << fig.unfilled << '\t' << fig.angleError << '\n';
-            }
-            continue;
-        }
         if (figures.is_open()) {
             figures << f - kSettle << '\t' << fig.meanError << '\t' << fig.maxError << '\t'
                     << fig.unfilled << '\t' << fig.angleError << '\n';
