@@ -35,8 +35,10 @@ bool writeSources(const std::filesystem::path& dir,
     std::filesystem::create_directories(dir, error);
     bool written = writeFile(dir / "fullscreen.vert", qx::fullscreenVertexSource(1)) &&
                    writeFile(dir / "fullscreen-per-instance.vert", qx::fullscreenVertexSource(2));
-    for (const auto& v : list)
+    for (const auto& v : list) {
         written = written && writeFile(dir / (v.name + ".frag"), v.fragment);
+        if (!v.vertex.empty()) written = written && writeFile(dir / (v.name + ".vert"), v.vertex);
+    }
     if (!written) std::fprintf(stderr, "cannot write the sources into %s\n", dir.c_str());
     return written;
 }
@@ -55,7 +57,10 @@ int buildAll(const std::vector<panefill::variants::Variant>& list) {
     int failed = 0;
     for (const auto& v : list) {
         qx::Program program;
-        if (!program.build(v.perInstance ? perInstance : plain, v.fragment, v.name.c_str())) {
+        const std::string& vertex = !v.vertex.empty() ? v.vertex
+                                    : v.perInstance   ? perInstance
+                                                      : plain;
+        if (!program.build(vertex, v.fragment, v.name.c_str())) {
             std::printf("FAILED %s\n", v.name.c_str());
             ++failed;
         }
@@ -84,7 +89,8 @@ int main(int argc, char** argv) {
     const auto list = panefill::variants::everyVariant();
     if (!dir.empty()) {
         if (!writeSources(dir, list)) return 2;
-        std::printf("%zu fragment sources and 2 vertex sources in %s\n", list.size(), dir.c_str());
+        std::printf("%zu fragment sources and their vertex sources in %s\n", list.size(),
+                    dir.c_str());
     }
     return build ? buildAll(list) : 0;
 }

@@ -27,6 +27,11 @@ std::vector<Variant> everyVariant() {
         {"copy", qx::fragmentSource(qx::shaders::qx_copy, false), false},
         {"analyze", qx::fragmentSource(shaders::panefill_analyze, true), false},
         {"mix", qx::fragmentSource(shaders::panefill_mix, true), false},
+        {"motion-change", qx::fragmentSource(shaders::panefill_motion_change, false), false},
+        {"motion-moments", qx::fragmentSource(shaders::panefill_motion_moments, false), false},
+        {"motion-windows", qx::fragmentSource(shaders::panefill_motion_windows, false), false},
+        {"catch-up", qx::fragmentSource(shaders::panefill_mix, true), false,
+         qx::fragmentSource(shaders::panefill_catch_up, false)},
     };
     const auto analysis = [&list](const std::string& name, int windowFrom, GatherSpan span) {
         list.push_back({name,

@@ -8,9 +8,10 @@
 namespace panefill::variants {
 
 struct Variant {
-    std::string name;     // the program and its settings, fit for a file name
-    std::string fragment; // the full source the driver receives
-    bool perInstance;     // drawn with the vertex stage that chooses a viewport per instance
+    std::string name;        // the program and its settings, fit for a file name
+    std::string fragment;    // the full source the driver receives
+    bool perInstance;        // drawn with the vertex stage that chooses a viewport per instance
+    std::string vertex = {}; // a vertex stage of its own, in place of the full-screen one
 };
 
 std::vector<Variant> everyVariant();
