@@ -14,6 +14,7 @@ packages=(
     mingw-w64
     wine wine64 xvfb xauth
     mesa-vulkan-drivers libvulkan1 glslang-tools
+    gnuplot-nox
 )
 
 missing=()
