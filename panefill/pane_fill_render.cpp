@@ -148,9 +148,8 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     } else {
         drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);
     }
-    if (moved && catchUpProgram_.id() != 0) {
+    if (moved)
         drawCatchUp(catchUpProgram_, fullscreenTriangle, textures, mix, motion_.windowsTexture());
-    }
     glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, 0);
 
     ++frameCounter_;
@@ -198,7 +197,11 @@ bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     in.followRotation = params.slots.followRotation;
     const bool measured =
         std::find(plan.measured.begin(), plan.measured.end(), true) != plan.measured.end();
-    if (measured && motion_.draw(in, fullscreenTriangle, windows_)) return true;
+    // The split draw is planned for the motion the tracks expect; the catch-up draw covers the
+    // rest, so without it the windows keep to that plan.
+    if (measured && catchUpProgram_.id() != 0 && motion_.draw(in, fullscreenTriangle, windows_)) {
+        return true;
+    }
     windows_.upload(&extrapolated);
     return false;
 }
