@@ -165,11 +165,13 @@ bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     grid.cellH = double(grid_.outH) / grid_.gridH;
     // What the smoothing may keep between the pose it holds and the measurement: a tenth of a
     // cell for the centre, a quarter for the half sizes, whose measurement can step by a cell
-    // where an edge's coverage wavers, and a third of a degree; enough to calm a measurement
-    // that jitters, too little to lag a window that changes pace.
+    // where an edge's coverage wavers, and a third of a degree, but never more than half a pixel
+    // or a pixel: enough to calm a measurement that jitters, too little to lag a window that
+    // changes pace.
+    const double cell = std::max(grid.cellW, grid.cellH);
     PoseLimit limit;
-    limit.centre = 0.1 * std::max(grid.cellW, grid.cellH);
-    limit.halfSize = 0.25 * std::max(grid.cellW, grid.cellH);
+    limit.centre = std::min(0.1 * cell, 0.5);
+    limit.halfSize = std::min(0.25 * cell, 1.0);
     limit.angle = 0.006;
     packAnalysedSlotUniforms(finder_.slots(), grid_.outH, params.slots, limit, analysed);
 

@@ -140,7 +140,8 @@ void main() {
         float radius = length(e.xy);
         moved = length(shift) + abs(psi) * radius + max(off.x, off.y) * radius;
         ok = ok && abs(psi) <= kMostTurn && all(lessThan(off, vec2(kMostScale - 1.0))) &&
-             moved <= reach && !any(isnan(vec4(shift, scale))) && !isnan(psi) &&
+             moved <= reach - 2.0 * max(uCell.x, uCell.y) && !any(isnan(vec4(shift, scale))) &&
+             !isnan(psi) &&
              !any(isinf(vec4(shift, scale)));
     }
     if (measured && still) {

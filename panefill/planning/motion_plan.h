@@ -36,8 +36,9 @@ struct MotionPlan {
     // coverage, and that hold the band about its box edge; empty when its motion is not measured.
     std::array<std::array<int, 4>, kWindowSlots> search{};
     std::array<std::array<int, 4>, kWindowSlots> edge{};
-    // How far, in output pixels, a corner of the drawn box may lie from the analysed one: the
-    // pass refuses a motion that goes beyond.
+    // How far, in output pixels, the pass searches beyond the analysed box: the most a corner
+    // may move (kMostCornerSpeed a frame) and three cells more. The pass refuses a motion beyond
+    // that less two cells, or a window whose coverage reaches that less one and a half.
     std::array<float, kWindowSlots> reach{};
     // How far the split draw is planned for a window's corners to move: the extrapolated box lies
     // within it; a measured motion beyond it is drawn again by the catch-up draw.

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int kOutW = 640;
-constexpr int kOutH = 360;
 constexpr int kVideo = 256;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -93,23 +91,23 @@ bool insideConvex(const std::array<Point, 4>& q, double x, double y) {
 
 // An opaque grey frame clip whose windows are see-through, their edges anti-aliased by 4 × 4
 // samples a pixel.
-hosttest::Picture frameClip(const std::vector<Window>& windows) {
-    hosttest::Picture p = hosttest::solidPicture(kOutW, kOutH, 60, 60, 60, 255);
+hosttest::Picture frameClip(const std::vector<Window>& windows, int outW, int outH) {
+    hosttest::Picture p = hosttest::solidPicture(outW, outH, 60, 60, 60, 255);
     for (const Window& w : windows) {
         const std::array<Point, 4> q = w.corners();
-        double x0 = kOutW, y0 = kOutH, x1 = 0, y1 = 0;
+        double x0 = outW, y0 = outH, x1 = 0, y1 = 0;
         for (const Point& c : q) {
             x0 = std::min(x0, c.x), y0 = std::min(y0, c.y);
             x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
         }
-        for (int y = std::max(0, int(y0) - 1); y < std::min(kOutH, int(y1) + 2); ++y) {
-            for (int x = std::max(0, int(x0) - 1); x < std::min(kOutW, int(x1) + 2); ++x) {
+        for (int y = std::max(0, int(y0) - 1); y < std::min(outH, int(y1) + 2); ++y) {
+            for (int x = std::max(0, int(x0) - 1); x < std::min(outW, int(x1) + 2); ++x) {
                 int in = 0;
                 for (int j = 0; j < 4; ++j)
                     for (int i = 0; i < 4; ++i)
                         in += insideConvex(q, x + (i + 0.5) / 4, y + (j + 0.5) / 4);
                 if (in == 0) continue;
-                uint8_t* px = p.at(x, kOutH - 1 - y);
+                uint8_t* px = p.at(x, outH - 1 - y);
                 const double a = px[3] / 255.0 * (1 - in / 16.0);
                 px[0] = px[1] = px[2] = uint8_t(std::lround(60 * a));
                 px[3] = uint8_t(std::lround(255 * a));
@@ -132,13 +130,14 @@ hosttest::Picture positionVideo() {
     return p;
 }
 
-// A scene: the windows of frame f (0 onwards). The first kSettle frames keep the first frame's
-// windows so that the module follows them before anything moves.
+// A scene: the windows of frame f (0 onwards) on an output w × h. The first kSettle frames keep
+// the first frame's windows so that the module follows them before anything moves.
 struct Scene {
     const char* name;
     int frames;
     std::function<std::vector<Window>(int f)> windows;
     bool followPerspective = false;
+    int w = 640, h = 360;
 };
 constexpr int kSettle = 8;
 
@@ -205,6 +204,12 @@ std::vector<Scene> scenes() {
              const double x = bounce(moving(f), 0, 200, 8);
              return std::vector<Window>{box(170 + x, 130, 50, 40), box(470 - x, 228, 50, 40)};
          }},
+        {"bounce_32_at_1080p", 50,
+         [=](int f) {
+             // The most a window may move a frame, starting from rest and turning back at speed.
+             return std::vector<Window>{box(bounce(moving(f), 500, 1200, 32), 540, 200, 150)};
+         },
+         false, 1920, 1080},
     };
 }
 
@@ -228,11 +233,13 @@ protected:
         ASSERT_TRUE(module->initialise(&error)) << error;
         std::vector<qxhost::ParamInfo> params;
         ASSERT_TRUE(module->readParameters(&params, &error)) << error;
-        instance = qxhost::Instance::create(*module, kOutW, kOutH, &error);
+        outW = GetParam().w;
+        outH = GetParam().h;
+        instance = qxhost::Instance::create(*module, outW, outH, &error);
         ASSERT_TRUE(instance) << error;
         const hosttest::Picture video = positionVideo();
         ASSERT_TRUE(this->video.create(video.rgba.data(), kVideo, kVideo, &error)) << error;
-        ASSERT_TRUE(clip.create(nullptr, kOutW, kOutH, &error)) << error;
+        ASSERT_TRUE(clip.create(nullptr, outW, outH, &error)) << error;
         ASSERT_TRUE(instance->setParam("Fit", 2.0f, &error)) << error; // Stretch
     }
     void TearDown() override {
@@ -243,7 +250,7 @@ protected:
 
     // Renders the windows and measures where the module put them.
     FrameFigures measure(const std::vector<Window>& windows) {
-        const hosttest::Picture picture = frameClip(windows);
+        const hosttest::Picture picture = frameClip(windows, outW, outH);
         EXPECT_TRUE(clip.update(picture.rgba.data()));
         std::string error;
         EXPECT_TRUE(instance->process({&video, &clip}, &error)) << error;
@@ -262,9 +269,9 @@ protected:
                 for (int i = 0; i < 9; ++i) {
                     const double u = iu + (1 - 2 * iu) * i / 8, v = iv + (1 - 2 * iv) * j / 8;
                     const Point p = w.at(u, v);
-                    const int x = std::clamp(int(std::floor(p.x)), 0, kOutW - 1);
-                    const int y = std::clamp(int(std::floor(p.y)), 0, kOutH - 1);
-                    const uint8_t* px = &out[(size_t(kOutH - 1 - y) * kOutW + x) * 4];
+                    const int x = std::clamp(int(std::floor(p.x)), 0, outW - 1);
+                    const int y = std::clamp(int(std::floor(p.y)), 0, outH - 1);
+                    const uint8_t* px = &out[(size_t(outH - 1 - y) * outW + x) * 4];
                     ++fig.samples;
                     if (px[3] < 250 || std::abs(px[2] - 128) > 2) {
                         ++fig.unfilled;
@@ -303,6 +310,7 @@ protected:
     std::unique_ptr<qxhost::Module> module;
     std::unique_ptr<qxhost::Instance> instance;
     qxhost::InputTexture video, clip;
+    int outW = 0, outH = 0;
 };
 
 TEST_P(Motion, EveryFrameIsRightInTheFrameItIsDrawn) {
