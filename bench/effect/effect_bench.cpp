@@ -400,22 +400,33 @@ BENCHMARK(BM_WindowAreas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Process call and copy in turn, each timed on its own, so that a machine whose load changes
 // during the run still gives a fair ratio. The time reported is that of the pair. Argument:
 // 0 the defaults, 1 the heaviest settings.
+// The seconds of process calls and of copies, summed over the pairs timed.
+struct PairSeconds {
+    double process = 0, copy = 0;
+};
+
+// One process call on record, then one copy, each timed on its own with its GPU work.
+void timeProcessThenCopy(Scene* s, Setting& setting, ffgl::ProcessOpenGLStruct& record,
+                         PairSeconds& seconds) {
+    const auto t0 = Clock::now();
+    setting.effect->processOpenGL(&record);
+    glFinish();
+    const auto t1 = Clock::now();
+    drawCopy(s);
+    glFinish();
+    const auto t2 = Clock::now();
+    seconds.process += std::chrono::duration<double>(t1 - t0).count();
+    seconds.copy += std::chrono::duration<double>(t2 - t1).count();
+}
+
 void BM_ProcessThenCopy(benchmark::State& state) {
     Scene* s = readyScene(state);
     if (!s) return;
     Setting& setting = s->settings[state.range(0)];
-    double processSeconds = 0, copySeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        setting.effect->processOpenGL(&setting.record);
-        glFinish();
-        const auto t1 = Clock::now();
-        drawCopy(s);
-        glFinish();
-        const auto t2 = Clock::now();
-        processSeconds += std::chrono::duration<double>(t1 - t0).count();
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    }
+    PairSeconds seconds;
+    for (auto _ : state)
+        timeProcessThenCopy(s, setting, setting.record, seconds);
+    const double processSeconds = seconds.process, copySeconds = seconds.copy;
     const double n = double(state.iterations());
     state.counters["process_ms"] = processSeconds / n * 1e3;
     state.counters["copy_ms"] = copySeconds / n * 1e3;
@@ -495,21 +506,13 @@ void BM_MovingThenCopy(benchmark::State& state) {
     ffgl::FFGLTextureStruct moving = setting.clipDesc;
     ffgl::FFGLTextureStruct* inputs[2] = {&setting.belowDesc, &moving};
     ffgl::ProcessOpenGLStruct record{2, inputs, setting.record.HostFBO};
-    double processSeconds = 0, copySeconds = 0;
+    PairSeconds seconds;
     size_t frame = 0;
     for (auto _ : state) {
         moving.Handle = s->movingClips[frame++ % s->movingClips.size()].handle;
-        const auto t0 = Clock::now();
-        setting.effect->processOpenGL(&record);
-        glFinish();
-        const auto t1 = Clock::now();
-        drawCopy(s);
-        glFinish();
-        const auto t2 = Clock::now();
-        processSeconds += std::chrono::duration<double>(t1 - t0).count();
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        timeProcessThenCopy(s, setting, record, seconds);
     }
-    state.counters["ratio"] = processSeconds / copySeconds;
+    state.counters["ratio"] = seconds.process / seconds.copy;
 }
 BENCHMARK(BM_MovingThenCopy)
     ->Unit(benchmark::kMillisecond)

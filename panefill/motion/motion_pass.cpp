@@ -13,6 +13,20 @@ constexpr int kMomentWidth = kWindowSlots * MotionPass::kParts;
 constexpr int kBlockRows = 6;              // c, e, xf, q0, q1, q2
 constexpr int kDrawnRows = kBlockRows + 1; // and the catch-up rectangles
 
+using Vec4s = std::array<std::array<float, 4>, kWindowSlots>;
+
+// The motion programs' uHalf: each slot's half sizes, a length of the program's own and whether
+// the slot is measured.
+Vec4s halvesOf(const SlotUniforms& slots, const MotionPlan& plan,
+               const std::array<float, kWindowSlots>& length) {
+    Vec4s half{};
+    for (int s = 0; s < kWindowSlots; ++s) {
+        half[size_t(s)] = {slots.e[s][0], slots.e[s][1], length[size_t(s)],
+                           plan.measured[s] ? 1.0f : 0.0f};
+    }
+    return half;
+}
+
 } // namespace
 
 bool MotionPass::build(const std::string& vertexSource) {
@@ -57,7 +71,6 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
         return false;
     }
     const MotionPlan& plan = *in.plan;
-    std::array<std::array<float, 4>, kWindowSlots> half{};
 
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, changes_.framebuffer);
@@ -72,12 +85,10 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
     glUniform1i(change_.uniform("uParts"), kParts);
     glUniform2f(change_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
     glUniform4fv(change_.uniform("uBox"), kWindowSlots, in.analysedSlots->c[0].data());
-    const float band = float(kEdgeBand * std::max(in.grid.cellW, in.grid.cellH));
-    for (int s = 0; s < kWindowSlots; ++s) {
-        half[size_t(s)] = {in.analysedSlots->e[s][0], in.analysedSlots->e[s][1], band,
-                           plan.measured[s] ? 1.0f : 0.0f};
-    }
-    glUniform4fv(change_.uniform("uHalf"), kWindowSlots, half[0].data());
+    std::array<float, kWindowSlots> band{};
+    band.fill(float(kEdgeBand * std::max(in.grid.cellW, in.grid.cellH)));
+    const Vec4s edgeHalf = halvesOf(*in.analysedSlots, plan, band);
+    glUniform4fv(change_.uniform("uHalf"), kWindowSlots, edgeHalf[0].data());
     glUniform4iv(change_.uniform("uEdge"), kWindowSlots, plan.edge[0].data());
     triangle.draw();
 
@@ -90,16 +101,10 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
     glUniform2f(moments_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
     glUniform4iv(moments_.uniform("uSearch"), kWindowSlots, plan.search[0].data());
     glUniform1iv(moments_.uniform("uNeighbours"), kWindowSlots, plan.neighbours.data());
-    const auto halves = [&](const SlotUniforms& slots) {
-        for (int s = 0; s < kWindowSlots; ++s) {
-            half[size_t(s)] = {slots.e[s][0], slots.e[s][1], plan.reach[s],
-                               plan.measured[s] ? 1.0f : 0.0f};
-        }
-    };
     glActiveTexture(GL_TEXTURE0);
     // Row 0 measures the analysis the tracks came from, row 1 this frame's, both under the
     // analysed boxes, which the reach is measured from.
-    halves(*in.analysedSlots);
+    const Vec4s half = halvesOf(*in.analysedSlots, plan, plan.reach);
     glUniform4fv(moments_.uniform("uBox"), kWindowSlots, in.analysedSlots->c[0].data());
     glUniform4fv(moments_.uniform("uHalf"), kWindowSlots, half[0].data());
     const GLuint coverage[2] = {in.analysed, in.now};
