@@ -6,6 +6,7 @@
 #include "option_codes.h"
 #include "panefill_effect_shaders.h"
 #include "qx_framework_shaders.h"
+#include "region_pass.h"
 
 #include <iterator>
 
@@ -33,6 +34,12 @@ std::vector<Variant> everyVariant() {
         {"catch-up", qx::fragmentSource(shaders::panefill_mix, true), false,
          qx::fragmentSource(shaders::panefill_catch_up, false)},
     };
+    // The region programs that draw points bring a vertex stage of their own.
+    const std::string fullscreen = qx::fullscreenVertexSource();
+    for (const RegionProgramSource& region : regionProgramSources(fullscreen)) {
+        list.push_back({region.name, region.fragment, false,
+                        region.vertex == fullscreen ? std::string() : region.vertex});
+    }
     const auto analysis = [&list](const std::string& name, int windowFrom, GatherSpan span) {
         list.push_back({name,
                         qx::fragmentSource(shaders::panefill_analyze, true,
