@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis_variants.h"
+#include "appearing_pass.h"
 #include "base/base.h"
 #include "compositing_pass.h"
 #include "coverage_history.h"
@@ -85,11 +86,26 @@ private:
     bool initPrograms();
     void resetAnalysis(const AnalysisGrid& grid);
     CompositingParams compositingParams() const;
+    // Where the windows of a frame come from: the tracks as of their analyses, the plan of their
+    // motion, and whether the motion pass drew them and whether the windows may have been found
+    // afresh (the compositing pass then draws on the appearing pass's query).
+    struct Placement {
+        SlotUniforms analysed;
+        MotionPlan plan;
+        bool moved = false;
+        bool appeared = false;
+    };
     // Fills windows_ with the windows this frame draws: extrapolated is where the tracks' rates
-    // put them, corrected by the motion pass when this frame's analysis is in now. Returns whether
-    // the motion pass drew them.
-    bool placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
-                      const SlotUniforms& extrapolated, SlotUniforms& analysed, MotionPlan& plan);
+    // put them, corrected by the motion pass, and found afresh where the layout changed, when
+    // this frame's analysis is in now.
+    Placement placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
+                           const SlotUniforms& extrapolated);
+    // Draws the appearing pass over the motion pass's windows; whether it drew.
+    bool findAppearing(const CompositingParams& params, const qx::RenderTarget* now,
+                       const Placement& placed, const MotionGrid& grid);
+    MotionGrid motionGrid() const;
+    // Draws the appearing pass's programs once at instantiation; whether it could.
+    bool primeAppearing();
     WindowSettings windowSettings() const;
 
     qx::Program analyzeProgram_;
@@ -100,6 +116,8 @@ private:
     MixVariants mixVariants_;
     CoverageHistory history_;
     MotionPass motion_;
+    AppearingPass appearing_;
+    bool appearingBuilt_ = false;
     qx::UniformBuffer windows_;
     qx::Texture labelTexture_;
     CoverageReadback readback_;
@@ -107,6 +125,8 @@ private:
     CoverageGrid coverage_;
     WindowFinder finder_;
     uint64_t frameCounter_ = 1;
+    // The frame whose analysis the finder took last; 0 for none since the last reset.
+    uint64_t tracksFrom_ = 0;
 };
 
 } // namespace panefill

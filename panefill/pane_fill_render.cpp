@@ -53,12 +53,40 @@ bool PaneFill::initPrograms() {
     if (motion_.build(vertex)) {
         catchUpProgram_.build(qx::fragmentSource(shaders::panefill_catch_up, false),
                               qx::fragmentSource(shaders::panefill_mix, true), "panefill-catch-up");
+        appearingBuilt_ = appearing_.build(vertex) && primeAppearing();
     }
     windows_.create(sizeof(SlotUniforms));
     readback_.create();
     grid_.gridW = 0;
     grid_.gridH = 0;
     return built;
+}
+
+bool PaneFill::primeAppearing() {
+    // An empty grid of a few cells and no windows: every program drawn, nothing found.
+    constexpr int kCells = 8;
+    const std::array<uint8_t, kCells * kCells * 4> empty{};
+    const SlotUniforms none;
+    const MotionPlan plan;
+    const TrackExpectations tracks;
+    if (!motion_.hold(none)) return false;
+    qx::Texture grid;
+    grid.create(kCells, kCells, qx::TextureDesc{}, empty.data());
+    AppearingInputs in;
+    in.check.frames[0] = grid.id;
+    in.check.frameCount = 1;
+    in.check.grid = {kCells, kCells, 1, 1};
+    in.check.analysed = &none;
+    in.check.plan = &plan;
+    in.regions.coverage = grid.id;
+    in.regions.gridW = in.regions.gridH = kCells;
+    in.numbers.windows = motion_.windowsTexture();
+    in.numbers.windowsFramebuffer = motion_.windowsFramebuffer();
+    in.numbers.tracks = &tracks;
+    in.numbers.gridW = in.numbers.gridH = kCells;
+    const bool primed = appearing_.prime(in, fullscreenTriangle);
+    grid.release();
+    return primed;
 }
 
 void PaneFill::releaseEffectGL() {
@@ -69,6 +97,8 @@ void PaneFill::releaseEffectGL() {
     mixVariants_.release();
     history_.release();
     motion_.release();
+    appearing_.release();
+    appearingBuilt_ = false;
     windows_.release();
     labelTexture_.release();
     readback_.release();
@@ -85,6 +115,7 @@ void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
     // The zeroed coverage doubles as the empty label picture.
     labelTexture_.create(grid.gridW, grid.gridH, qx::TextureDesc{GL_R8}, coverage_.bytes.data());
     readback_.dropInFlight(frameCounter_);
+    tracksFrom_ = 0;
     history_.forget();
 }
 
@@ -119,9 +150,7 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     MixUniforms mix;
     packMixUniforms(finder_.slots(), frameCounter_, params, grid_.outW, grid_.outH, grid_.gridW,
                     videoAspect(below, grid_.outW, grid_.outH), mix);
-    SlotUniforms analysed;
-    MotionPlan plan;
-    const bool moved = placeWindows(params, now, mix.slots, analysed, plan);
+    const Placement placed = placeWindows(params, now, mix.slots);
     bindHostTarget();
 
     const auto dstUV = qx::textureMaxUV(below);
@@ -141,28 +170,43 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
         if (labels.size() == size_t(grid_.gridW) * size_t(grid_.gridH))
             view = {labels.data(), grid_.gridW, grid_.gridH};
         WindowAreas areas;
-        findWindowAreas(analysed, plan.planned, mix.out, params.showNumbers,
+        findWindowAreas(placed.analysed, placed.plan.planned, mix.out, params.showNumbers,
                         claimsSoftEdges(params.slots.fit, params.mapping), view, areas);
         drawCompositingSplit(programs, fullscreenTriangle, textures, mix, areas,
                              static_cast<int>(vp.x), static_cast<int>(vp.y));
     } else {
         drawCompositing(mixProgram_, fullscreenTriangle, textures, mix);
     }
-    if (moved)
+    if (placed.moved)
         drawCatchUp(catchUpProgram_, fullscreenTriangle, textures, mix, motion_.windowsTexture());
+    if (placed.appeared) {
+        // Windows found afresh in this frame are drawn whole by the general program, over the
+        // draws planned for the tracks' windows, with this frame's labels.
+        MixTextures fresh = textures;
+        fresh.labels = appearing_.labelsTexture();
+        glBeginConditionalRender(appearing_.query(), GL_QUERY_WAIT);
+        drawCompositing(mixProgram_, fullscreenTriangle, fresh, mix);
+        glEndConditionalRender();
+    }
     glBindBufferBase(GL_UNIFORM_BUFFER, kWindowsBinding, 0);
 
     ++frameCounter_;
 }
 
-bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
-                            const SlotUniforms& extrapolated, SlotUniforms& analysed,
-                            MotionPlan& plan) {
+MotionGrid PaneFill::motionGrid() const {
     MotionGrid grid;
     grid.gridW = grid_.gridW;
     grid.gridH = grid_.gridH;
     grid.cellW = double(grid_.outW) / grid_.gridW;
     grid.cellH = double(grid_.outH) / grid_.gridH;
+    return grid;
+}
+
+PaneFill::Placement PaneFill::placeWindows(const CompositingParams& params,
+                                           const qx::RenderTarget* now,
+                                           const SlotUniforms& extrapolated) {
+    Placement placed;
+    const MotionGrid grid = motionGrid();
     // What the smoothing may keep between the pose it holds and the measurement: a tenth of a
     // cell for the centre, a quarter for the half sizes, whose measurement can step by a cell
     // where an edge's coverage wavers, and a third of a degree, but never more than half a pixel
@@ -173,7 +217,7 @@ bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
     limit.centre = std::min(0.1 * cell, 0.5);
     limit.halfSize = std::min(0.25 * cell, 1.0);
     limit.angle = 0.006;
-    packAnalysedSlotUniforms(finder_.slots(), grid_.outH, params.slots, limit, analysed);
+    packAnalysedSlotUniforms(finder_.slots(), grid_.outH, params.slots, limit, placed.analysed);
 
     // Every window drawn was seen by the newest analysis consumed; its motion is measured from
     // there while that analysis is still held.
@@ -187,28 +231,86 @@ bool PaneFill::placeWindows(const CompositingParams& params, const qx::RenderTar
         speed[size_t(s)] = t.measuredSpeed;
         known[size_t(s)] = now != nullptr && before != nullptr && t.lastFrame == from;
     }
-    planMotion(analysed, extrapolated, framesSince, speed, known, grid, plan);
+    planMotion(placed.analysed, extrapolated, framesSince, speed, known, grid, placed.plan);
 
     MotionInputs in;
     in.analysed = before != nullptr ? before->colour.id : 0;
     in.now = now != nullptr ? now->colour.id : 0;
     in.grid = grid;
-    in.analysedSlots = &analysed;
+    in.analysedSlots = &placed.analysed;
     in.extrapolatedSlots = &extrapolated;
-    in.plan = &plan;
+    in.plan = &placed.plan;
     in.followRotation = params.slots.followRotation;
-    const bool measured =
-        std::find(plan.measured.begin(), plan.measured.end(), true) != plan.measured.end();
+    const bool measured = std::find(placed.plan.measured.begin(), placed.plan.measured.end(),
+                                    true) != placed.plan.measured.end();
     // The split draw is planned for the motion the tracks expect; the catch-up draw covers the
     // rest, so without it the windows keep to that plan.
-    if (measured && catchUpProgram_.id() != 0 && motion_.draw(in, fullscreenTriangle, windows_)) {
-        return true;
+    placed.moved = measured && catchUpProgram_.id() != 0 && motion_.draw(in, fullscreenTriangle);
+    // Windows the tracks do not hold yet can only be found in this frame's analysis.
+    const bool held =
+        placed.moved || (now != nullptr && appearingBuilt_ && motion_.hold(extrapolated));
+    if (held && now != nullptr && appearingBuilt_) {
+        placed.appeared = findAppearing(params, now, placed, grid);
     }
-    windows_.upload(&extrapolated);
-    return false;
+    if (held) {
+        motion_.store(windows_);
+    } else {
+        windows_.upload(&extrapolated);
+    }
+    return placed;
+}
+
+bool PaneFill::findAppearing(const CompositingParams& params, const qx::RenderTarget* now,
+                             const Placement& placed, const MotionGrid& grid) {
+    AppearingInputs in;
+    LayoutCheckInputs& check = in.check;
+    // The analyses from the tracks' one to this frame's, when all are still held. Before the
+    // finder has taken any analysis, as after a reset, every window is new.
+    const uint64_t from = tracksFrom_;
+    const uint64_t span = from < frameCounter_ ? frameCounter_ - from : 0;
+    check.analysedHeld = span >= 1 && span < check.frames.size();
+    for (uint64_t k = 0; check.analysedHeld && k < span; ++k) {
+        const qx::RenderTarget* held = history_.of(from + k);
+        check.analysedHeld = held != nullptr;
+        if (held != nullptr) check.frames[size_t(k)] = held->colour.id;
+    }
+    check.frameCount = check.analysedHeld ? int(span) + 1 : 1;
+    check.frames[size_t(check.frameCount - 1)] = now->colour.id;
+    check.grid = grid;
+    check.analysed = &placed.analysed;
+    check.plan = &placed.plan;
+    check.motionWindows = motion_.windowsTexture();
+    check.motionMeasured = placed.moved;
+
+    const WindowSettings settings = windowSettings();
+    in.regions.coverage = now->colour.id;
+    in.regions.gridW = grid.gridW;
+    in.regions.gridH = grid.gridH;
+    in.regions.cellW = grid.cellW;
+    in.regions.cellH = grid.cellH;
+    in.regions.minArea = settings.minArea;
+    in.regions.edgeWindows = settings.edgeWindows;
+
+    const TrackExpectations tracks =
+        expectTracks(finder_.slots(), frameCounter_, params.slots.follow3D);
+    NumbersInputs& numbers = in.numbers;
+    numbers.windows = motion_.windowsTexture();
+    numbers.windowsFramebuffer = motion_.windowsFramebuffer();
+    numbers.tracks = &tracks;
+    numbers.gridW = grid.gridW;
+    numbers.gridH = grid.gridH;
+    numbers.cellW = grid.cellW;
+    numbers.outH = grid_.outH;
+    // A window found within two pixels of where its number is drawn keeps the drawn pose, which
+    // the motion pass measured with its perspective.
+    numbers.agree = 2.0;
+    numbers.followRotation = params.slots.followRotation;
+    numbers.outerBox = !params.slots.followRotation && params.slots.fit != 1;
+    return appearing_.draw(in, fullscreenTriangle);
 }
 
 void PaneFill::updateWindows(uint64_t frameId) {
+    tracksFrom_ = frameId;
     finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(kResetIds),
                    frameId);
     labelTexture_.upload(finder_.labels().data());

@@ -27,9 +27,10 @@ float bandScale(float e0, float e1) {
     return 1.0 / max(e1 - e0, 1e-30);
 }
 
+// A NaN is passed on, for the cell to count as no window: clamp may turn it into either bound.
 float band(float e0, float scale, float x) {
     float t = clamp((x - e0) * scale, 0.0, 1.0);
-    return t * t * (3.0 - 2.0 * t);
+    return isnan(x) ? x : t * t * (3.0 - 2.0 * t);
 }
 
 vec4 tap(vec2 t) {

@@ -4,6 +4,7 @@
 // analysis to this frame's. A window whose motion cannot be measured keeps the extrapolated pose.
 // Row 6 holds, for a window that moved beyond what the split draw was planned for, the pixels it
 // can claim or mark, (x0, y0, x1, y1), which the catch-up draw then covers; zero for the others.
+// Row 7 x is 1 for a window whose motion could not be measured though coverage lies about it.
 //
 // Poses are in the compositing program's frame: output pixels, y up; a window's own x axis runs
 // along (cos, sin) = c.zw, and a turn ψ is counter-clockwise.
@@ -149,11 +150,15 @@ void main() {
         return;
     }
     if (!ok) {
-        fragColor = r < 6 ? row(r, slot, false) : vec4(0.0);
+        // Coverage about a window that its motion does not explain: the layout may have changed.
+        bool lost = measured && now.m.x >= kLeastWeight;
+        fragColor = r < 6 ? row(r, slot, false) : vec4(r == 7 && lost ? 1.0 : 0.0);
         return;
     }
     vec4 drawnC = vec4(c.xy + shift, psi != 0.0 ? turned(c.zw, psi) : c.zw);
-    if (r == 6) {
+    if (r == 7) {
+        fragColor = vec4(0.0);
+    } else if (r == 6) {
         fragColor = moved > uPlanned[slot] ? reachOf(drawnC, e.xy * scale) : vec4(0.0);
     } else if (r == 0) {
         fragColor = drawnC;

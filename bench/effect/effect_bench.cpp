@@ -118,6 +118,9 @@ struct Scene {
     qx::UniformBuffer windows;
     // The default setting's frame clip with its windows moving: a frame each.
     std::vector<qxhost::InputTexture> movingClips;
+    // Two layouts of the default setting's windows, 120 pixels apart: a clip cutting between
+    // them every frame makes every frame find its windows afresh.
+    qxhost::InputTexture cutClips[2];
     std::string error;
     // What each program costs to make: compile and link, then the first draw.
     std::vector<std::string> programCosts;
@@ -176,6 +179,10 @@ struct Scene {
             const std::vector<uint8_t> moved = framePicture(false, shift);
             movingClips.emplace_back();
             if (!movingClips.back().create(moved.data(), kW, kH, &why)) return fail(why);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const std::vector<uint8_t> layout = framePicture(false, 120 * k);
+            if (!cutClips[k].create(layout.data(), kW, kH, &why)) return fail(why);
         }
         measurePrograms();
         return true;
@@ -520,6 +527,30 @@ BENCHMARK(BM_MovingThenCopy)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The process call at the defaults on a clip that cuts to another layout every frame, against a
+// copy: what a frame costs that finds its windows afresh. Runs after the moving windows, which
+// leave the setting's windows moved too.
+void BM_CutsThenCopy(benchmark::State& state) {
+    Scene* s = readyScene(state);
+    if (!s) return;
+    Setting& setting = s->settings[0];
+    ffgl::FFGLTextureStruct cutting = setting.clipDesc;
+    ffgl::FFGLTextureStruct* inputs[2] = {&setting.belowDesc, &cutting};
+    ffgl::ProcessOpenGLStruct record{2, inputs, setting.record.HostFBO};
+    PairSeconds seconds;
+    size_t frame = 0;
+    for (auto _ : state) {
+        cutting.Handle = s->cutClips[frame++ % 2].handle;
+        timeProcessThenCopy(s, setting, record, seconds);
+    }
+    state.counters["ratio"] = seconds.process / seconds.copy;
+}
+BENCHMARK(BM_CutsThenCopy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 // Prints, after the runs, process ÷ copy from the interleaved benchmarks and the breakdown.
@@ -601,6 +632,10 @@ int main(int argc, char** argv) {
     const double moving = reporter.get("BM_MovingThenCopy/real_time ratio");
     if (moving > 0)
         std::printf("process / copy = %.2f at the defaults with the windows moving\n", moving);
+    const double cuts = reporter.get("BM_CutsThenCopy/real_time ratio");
+    if (cuts > 0)
+        std::printf("process / copy = %.2f at the defaults on a clip that cuts every frame\n",
+                    cuts);
     benchmark::Shutdown();
     return 0;
 }

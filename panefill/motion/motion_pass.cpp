@@ -10,8 +10,9 @@ namespace panefill {
 namespace {
 
 constexpr int kMomentWidth = kWindowSlots * MotionPass::kParts;
-constexpr int kBlockRows = 6;              // c, e, xf, q0, q1, q2
-constexpr int kDrawnRows = kBlockRows + 1; // and the catch-up rectangles
+constexpr int kBlockRows = 6; // c, e, xf, q0, q1, q2
+// and the catch-up rectangles, and whether a window's motion could not be measured
+constexpr int kDrawnRows = kBlockRows + 2;
 
 using Vec4s = std::array<std::array<float, 4>, kWindowSlots>;
 
@@ -65,8 +66,7 @@ bool MotionPass::ensureTargets() {
     return false;
 }
 
-bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
-                      const qx::UniformBuffer& windows) {
+bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle) {
     if (change_.id() == 0 || moments_.id() == 0 || windows_.id() == 0 || !ensureTargets()) {
         return false;
     }
@@ -134,13 +134,27 @@ bool MotionPass::draw(const MotionInputs& in, const qx::FullscreenTriangle& tria
     glUniform1i(windows_.uniform("uFollowRotation"), in.followRotation ? 1 : 0);
     glUniform1fv(windows_.uniform("uPlanned"), kWindowSlots, plan.planned.data());
     triangle.draw();
+    return true;
+}
 
+bool MotionPass::hold(const SlotUniforms& slots) {
+    if (!ensureTargets()) return false;
+    std::array<float, kWindowSlots * 4 * kDrawnRows> rows{};
+    std::copy(slots.c[0].data(), slots.c[0].data() + kWindowSlots * 4 * kBlockRows, rows.data());
+    glBindTexture(GL_TEXTURE_2D, drawn_.colour.id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWindowSlots, kDrawnRows, GL_RGBA, GL_FLOAT,
+                    rows.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
+void MotionPass::store(const qx::UniformBuffer& windows) const {
     // The block's arrays are the target's rows, bottom first, as std140 lays them out; the copy
     // stays on the GPU.
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, windows.id);
     glReadPixels(0, 0, kWindowSlots, kBlockRows, GL_RGBA, GL_FLOAT, nullptr);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    return true;
 }
 
 void MotionPass::release() {

@@ -37,17 +37,26 @@ public:
     bool build(const std::string& vertexSource);
 
     // Finds which windows' edges changed, draws the moments of both analyses for those and then
-    // the windows as this frame shows them, and has the GPU copy those into windows
-    // (sizeof(SlotUniforms) bytes), the compositing program's block. Returns false, having drawn
-    // nothing, when the programs or targets are not there.
-    // Leaves its own framebuffer bound, blending off, no buffer bound to GL_PIXEL_PACK_BUFFER,
-    // texture unit 0 active and units 0..2 holding its textures.
-    bool draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle,
-              const qx::UniformBuffer& windows);
+    // the windows as this frame shows them. Returns false, having drawn nothing, when the
+    // programs or targets are not there.
+    // Leaves its own framebuffer bound, blending off, texture unit 0 active and units 0..2
+    // holding its textures.
+    bool draw(const MotionInputs& in, const qx::FullscreenTriangle& triangle);
 
-    // The windows as drawn, one texel per slot, with the catch-up rectangles in row 6; valid
-    // after a draw that returned true.
+    // In place of a draw: the windows as slots has them, with no catch-up and nothing lost.
+    // False when the target is not there.
+    bool hold(const SlotUniforms& slots);
+
+    // Has the GPU copy the windows drawn or held into windows (sizeof(SlotUniforms) bytes), the
+    // compositing program's block. Leaves the windows' framebuffer bound and no buffer bound to
+    // GL_PIXEL_PACK_BUFFER.
+    void store(const qx::UniformBuffer& windows) const;
+
+    // The windows as drawn or held, one texel per slot and block row, with the catch-up
+    // rectangles in row 6 and in row 7 x 1 where a window's motion could not be measured though
+    // it has coverage; and its framebuffer, for a pass that finds them afresh.
     GLuint windowsTexture() const { return drawn_.colour.id; }
+    GLuint windowsFramebuffer() const { return drawn_.framebuffer; }
 
     void release();
 

@@ -168,10 +168,10 @@ TEST_F(EffectTest, NoReadBackIsUsedWhileTheFencesHaveNotSignalled) {
     EXPECT_EQ(effect->lastConsumedFrame(), 1u);
     EXPECT_EQ(nonZeroCells(), 0) << "nothing copied while no fence has signalled";
     EXPECT_EQ(activeWindows(), 0);
-    // The frame is still drawn, from the state there is: an unclaimed hole shows black.
+    // The frame is still drawn: the window no read-back has brought is found in the frame
+    // itself, and filled.
     std::vector<float> px = out.readRgba32F();
-    EXPECT_NEAR(px[(90 * kW + 160) * 4 + 3], 1.0f, 1e-3f);
-    EXPECT_NEAR(px[(90 * kW + 160) * 4 + 0], 0.0f, 1e-3f);
+    EXPECT_TRUE(test::showsVideo(&px[(90 * kW + 160) * 4]));
 
     late.answer = GL_ALREADY_SIGNALED;
     ASSERT_EQ(process(), ffgl::kSuccess);

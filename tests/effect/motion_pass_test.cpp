@@ -111,7 +111,8 @@ protected:
         in.analysedSlots = &analysed;
         in.extrapolatedSlots = &extrapolated;
         in.plan = &plan;
-        EXPECT_TRUE(pass.draw(in, triangle, windows));
+        EXPECT_TRUE(pass.draw(in, triangle));
+        pass.store(windows);
         SlotUniforms drawn;
         glBindBuffer(GL_UNIFORM_BUFFER, windows.id);
         glGetBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof drawn, &drawn);

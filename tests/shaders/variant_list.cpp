@@ -33,6 +33,14 @@ std::vector<Variant> everyVariant() {
         {"motion-windows", qx::fragmentSource(shaders::panefill_motion_windows, false), false},
         {"catch-up", qx::fragmentSource(shaders::panefill_mix, true), false,
          qx::fragmentSource(shaders::panefill_catch_up, false)},
+        {"appearing-check", qx::fragmentSource(shaders::panefill_appearing_check, false), false},
+        {"appearing-decide", qx::fragmentSource(shaders::panefill_appearing_decide, false), false},
+        {"appearing-numbers", qx::fragmentSource(shaders::panefill_appearing_numbers, false),
+         false},
+        {"appearing-windows", qx::fragmentSource(shaders::panefill_appearing_windows, false),
+         false},
+        {"appearing-copy", qx::fragmentSource(shaders::panefill_appearing_copy, false), false},
+        {"appearing-labels", qx::fragmentSource(shaders::panefill_appearing_labels, false), false},
     };
     // The region programs that draw points bring a vertex stage of their own.
     const std::string fullscreen = qx::fullscreenVertexSource();
