@@ -12,17 +12,18 @@ namespace panefill {
 
 namespace {
 
-// The counts the shaders are written for, and the measuring loops' step.
-std::string definitions(int step) {
+// The counts the shaders are written for, and which of panefill_region_measure.glsl's steps
+// (named there) a measuring program takes, if any.
+std::string definitions(const char* step) {
     std::string text = "const int kMaxKeptRegions = " + std::to_string(kMaxKeptRegions) +
                        ";\nconst int kRegionParts = " + std::to_string(RegionPass::kParts) + ";\n";
-    if (step >= 0) text += "#define REGION_STEP " + std::to_string(step) + "\n";
+    if (step != nullptr) text += std::string("#define REGION_STEP ") + step + "\n";
     return text;
 }
 
 // The version line, the definitions and the body, which suits a vertex stage as well as a
 // fragment stage.
-std::string stage(const char* body, int step = -1) {
+std::string stage(const char* body, const char* step = nullptr) {
     return qx::fragmentSource(body, false, definitions(step));
 }
 
@@ -53,8 +54,6 @@ void target(GLuint framebuffer, int width, int height) {
 } // namespace
 
 std::vector<RegionProgramSource> regionProgramSources(const std::string& fullscreenVertex) {
-    // The measuring steps of panefill_region_measure.glsl.
-    constexpr int kMomentsStep = 0, kRefineStep = 1, kReachStep = 2;
     const std::string point = stage(shaders::panefill_region_point);
     return {
         {"region-label-init", fullscreenVertex, stage(shaders::panefill_region_label_init)},
@@ -66,16 +65,17 @@ std::vector<RegionProgramSource> regionProgramSources(const std::string& fullscr
         {"region-select", fullscreenVertex, stage(shaders::panefill_region_select)},
         {"region-entry-of-root", stage(shaders::panefill_region_entries_vertex), point},
         {"region-kept", fullscreenVertex, stage(shaders::panefill_region_kept)},
-        {"region-moments", fullscreenVertex, stage(shaders::panefill_region_measure, kMomentsStep)},
+        {"region-moments", fullscreenVertex, stage(shaders::panefill_region_measure, "kMoments")},
         {"region-shape", fullscreenVertex, stage(shaders::panefill_region_shape)},
-        {"region-refine", fullscreenVertex, stage(shaders::panefill_region_measure, kRefineStep)},
-        {"region-reach", fullscreenVertex, stage(shaders::panefill_region_measure, kReachStep)},
+        {"region-refine", fullscreenVertex, stage(shaders::panefill_region_measure, "kRefine")},
+        {"region-reach", fullscreenVertex, stage(shaders::panefill_region_measure, "kReach")},
         {"region-final", fullscreenVertex, stage(shaders::panefill_region_final)},
     };
 }
 
 bool RegionPass::build(const std::string& vertexSource) {
     const std::vector<RegionProgramSource> sources = regionProgramSources(vertexSource);
+    if (sources.size() != programs_.size()) return false;
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string name = "panefill-" + sources[i].name;
         if (!programs_[i].build(sources[i].vertex, sources[i].fragment, name.c_str())) return false;

@@ -84,6 +84,7 @@ public:
     void release();
 
 private:
+    // In the order regionProgramSources lists the programs.
     enum ProgramId {
         kLabelInit,
         kLabelJoin,
