@@ -113,6 +113,7 @@ bool RegionPass::ensureTargets(int gridW, int gridH) {
         near_.release();
         reach_.release();
         regions_.release();
+        outputW_ = outputH_ = 0;
     }
     return made;
 }
@@ -126,6 +127,17 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     const float cell[2] = {float(in.cellW), float(in.cellH)};
 
     glDisable(GL_BLEND);
+    // New outputs hold no entries until a pass has run: the first ones may be skipped.
+    if (in.gridW != outputW_ || in.gridH != outputH_) {
+        const float noEntries[4] = {0, 0, 0, 0};
+        const float noCell[4] = {-1, -1, -1, -1};
+        target(regions_.framebuffer, kMaxKeptRegions, 3);
+        glClearBufferfv(GL_COLOR, 0, noEntries);
+        target(kept_.framebuffer, in.gridW, in.gridH);
+        glClearBufferfv(GL_COLOR, 0, noCell);
+        outputW_ = in.gridW;
+        outputH_ = in.gridH;
+    }
     if (onlyIf != 0) glBeginConditionalRender(onlyIf, GL_QUERY_WAIT);
 
     qx::Program* p = &programs_[kLabelInit];
@@ -234,7 +246,8 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     bindSamplers(*p, {{"uLabels", labels}, {"uEntryOfRoot", entryOfRoot_.colour.id}});
     triangle.draw();
 
-    const auto measure = [&](ProgramId id, GLuint framebuffer) {
+    // The refinement draws into the texture that the reach reads, so only the reach binds it.
+    const auto measure = [&](ProgramId id, GLuint framebuffer, GLuint near) {
         qx::Program& m = programs_[id];
         glUseProgram(m.id());
         target(framebuffer, kWidthOfParts, 1);
@@ -244,13 +257,13 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
                          {"uExtents", extents},
                          {"uShape", shape_.colours[0].id},
                          {"uShape2", shape_.colours[1].id},
-                         {"uNear", near_.colour.id}});
+                         {"uNear", near}});
         glUniform2fv(m.uniform("uCell"), 1, cell);
         const double least = 0.2 * 255 / std::min(in.cellW, in.cellH);
         glUniform1f(m.uniform("uLeastVote"), float(least * least));
         triangle.draw();
     };
-    measure(kMoments, moments_.framebuffer);
+    measure(kMoments, moments_.framebuffer, 0);
 
     p = &programs_[kShape];
     glUseProgram(p->id());
@@ -261,8 +274,8 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     glUniform2fv(p->uniform("uCell"), 1, cell);
     triangle.draw();
 
-    measure(kRefine, near_.framebuffer);
-    measure(kReach, reach_.framebuffer);
+    measure(kRefine, near_.framebuffer, 0);
+    measure(kReach, reach_.framebuffer, near_.colour.id);
 
     p = &programs_[kFinal];
     glUseProgram(p->id());
@@ -282,6 +295,7 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
 }
 
 void RegionPass::release() {
+    outputW_ = outputH_ = 0;
     for (qx::Program& p : programs_)
         p.release();
     for (qx::RenderTarget& t : labels_)
