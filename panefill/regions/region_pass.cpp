@@ -12,17 +12,18 @@ namespace panefill {
 
 namespace {
 
-// The counts the shaders are written for, and the measuring loops' step.
-std::string definitions(int step) {
+// The counts the shaders are written for, and which of panefill_region_measure.glsl's steps
+// (named there) a measuring program takes, if any.
+std::string definitions(const char* step) {
     std::string text = "const int kMaxKeptRegions = " + std::to_string(kMaxKeptRegions) +
                        ";\nconst int kRegionParts = " + std::to_string(RegionPass::kParts) + ";\n";
-    if (step >= 0) text += "#define REGION_STEP " + std::to_string(step) + "\n";
+    if (step != nullptr) text += std::string("#define REGION_STEP ") + step + "\n";
     return text;
 }
 
 // The version line, the definitions and the body, which suits a vertex stage as well as a
 // fragment stage.
-std::string stage(const char* body, int step = -1) {
+std::string stage(const char* body, const char* step = nullptr) {
     return qx::fragmentSource(body, false, definitions(step));
 }
 
@@ -53,8 +54,6 @@ void target(GLuint framebuffer, int width, int height) {
 } // namespace
 
 std::vector<RegionProgramSource> regionProgramSources(const std::string& fullscreenVertex) {
-    // The measuring steps of panefill_region_measure.glsl.
-    constexpr int kMomentsStep = 0, kRefineStep = 1, kReachStep = 2;
     const std::string point = stage(shaders::panefill_region_point);
     return {
         {"region-label-init", fullscreenVertex, stage(shaders::panefill_region_label_init)},
@@ -66,16 +65,17 @@ std::vector<RegionProgramSource> regionProgramSources(const std::string& fullscr
         {"region-select", fullscreenVertex, stage(shaders::panefill_region_select)},
         {"region-entry-of-root", stage(shaders::panefill_region_entries_vertex), point},
         {"region-kept", fullscreenVertex, stage(shaders::panefill_region_kept)},
-        {"region-moments", fullscreenVertex, stage(shaders::panefill_region_measure, kMomentsStep)},
+        {"region-moments", fullscreenVertex, stage(shaders::panefill_region_measure, "kMoments")},
         {"region-shape", fullscreenVertex, stage(shaders::panefill_region_shape)},
-        {"region-refine", fullscreenVertex, stage(shaders::panefill_region_measure, kRefineStep)},
-        {"region-reach", fullscreenVertex, stage(shaders::panefill_region_measure, kReachStep)},
+        {"region-refine", fullscreenVertex, stage(shaders::panefill_region_measure, "kRefine")},
+        {"region-reach", fullscreenVertex, stage(shaders::panefill_region_measure, "kReach")},
         {"region-final", fullscreenVertex, stage(shaders::panefill_region_final)},
     };
 }
 
 bool RegionPass::build(const std::string& vertexSource) {
     const std::vector<RegionProgramSource> sources = regionProgramSources(vertexSource);
+    if (sources.size() != programs_.size()) return false;
     for (size_t i = 0; i < sources.size(); ++i) {
         const std::string name = "panefill-" + sources[i].name;
         if (!programs_[i].build(sources[i].vertex, sources[i].fragment, name.c_str())) return false;
@@ -113,6 +113,7 @@ bool RegionPass::ensureTargets(int gridW, int gridH) {
         near_.release();
         reach_.release();
         regions_.release();
+        outputW_ = outputH_ = 0;
     }
     return made;
 }
@@ -126,6 +127,17 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     const float cell[2] = {float(in.cellW), float(in.cellH)};
 
     glDisable(GL_BLEND);
+    // New outputs hold no entries until a pass has run: the first ones may be skipped.
+    if (in.gridW != outputW_ || in.gridH != outputH_) {
+        const float noEntries[4] = {0, 0, 0, 0};
+        const float noCell[4] = {-1, -1, -1, -1};
+        target(regions_.framebuffer, kMaxKeptRegions, 3);
+        glClearBufferfv(GL_COLOR, 0, noEntries);
+        target(kept_.framebuffer, in.gridW, in.gridH);
+        glClearBufferfv(GL_COLOR, 0, noCell);
+        outputW_ = in.gridW;
+        outputH_ = in.gridH;
+    }
     if (onlyIf != 0) glBeginConditionalRender(onlyIf, GL_QUERY_WAIT);
 
     qx::Program* p = &programs_[kLabelInit];
@@ -234,7 +246,8 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     bindSamplers(*p, {{"uLabels", labels}, {"uEntryOfRoot", entryOfRoot_.colour.id}});
     triangle.draw();
 
-    const auto measure = [&](ProgramId id, GLuint framebuffer) {
+    // The refinement draws into the texture that the reach reads, so only the reach binds it.
+    const auto measure = [&](ProgramId id, GLuint framebuffer, GLuint near) {
         qx::Program& m = programs_[id];
         glUseProgram(m.id());
         target(framebuffer, kWidthOfParts, 1);
@@ -244,13 +257,13 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
                          {"uExtents", extents},
                          {"uShape", shape_.colours[0].id},
                          {"uShape2", shape_.colours[1].id},
-                         {"uNear", near_.colour.id}});
+                         {"uNear", near}});
         glUniform2fv(m.uniform("uCell"), 1, cell);
         const double least = 0.2 * 255 / std::min(in.cellW, in.cellH);
         glUniform1f(m.uniform("uLeastVote"), float(least * least));
         triangle.draw();
     };
-    measure(kMoments, moments_.framebuffer);
+    measure(kMoments, moments_.framebuffer, 0);
 
     p = &programs_[kShape];
     glUseProgram(p->id());
@@ -261,8 +274,8 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
     glUniform2fv(p->uniform("uCell"), 1, cell);
     triangle.draw();
 
-    measure(kRefine, near_.framebuffer);
-    measure(kReach, reach_.framebuffer);
+    measure(kRefine, near_.framebuffer, 0);
+    measure(kReach, reach_.framebuffer, near_.colour.id);
 
     p = &programs_[kFinal];
     glUseProgram(p->id());
@@ -282,6 +295,7 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
 }
 
 void RegionPass::release() {
+    outputW_ = outputH_ = 0;
     for (qx::Program& p : programs_)
         p.release();
     for (qx::RenderTarget& t : labels_)

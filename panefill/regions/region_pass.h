@@ -61,7 +61,8 @@ public:
     // object holding an occlusion result (GL_ANY_SAMPLES_PASSED) and every draw and clear of the
     // pass is rendered on it, waiting for its result (glBeginConditionalRender with
     // GL_QUERY_WAIT), so that the pass costs nothing on frames whose query counted nothing; the
-    // outputs then keep what they held. A fixed sequence of draws: nothing is read back and the
+    // outputs then keep what they held: no entries and every cell -1 when they were just made
+    // for a new grid size. A fixed sequence of draws: nothing is read back and the
     // CPU waits for nothing. Returns false, having drawn nothing, when the programs are not
     // built or a target cannot be made.
     // Leaves its own framebuffer bound, blending off with the blend function GL_ONE, GL_ONE and
@@ -84,6 +85,7 @@ public:
     void release();
 
 private:
+    // In the order regionProgramSources lists the programs.
     enum ProgramId {
         kLabelInit,
         kLabelJoin,
@@ -118,6 +120,8 @@ private:
     qx::RenderTarget near_;
     qx::RenderTarget reach_;
     qx::RenderTarget regions_;
+    // The grid the outputs were made for, 0 before they are.
+    int outputW_ = 0, outputH_ = 0;
 };
 
 } // namespace panefill

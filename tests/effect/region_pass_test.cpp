@@ -457,6 +457,14 @@ TEST_F(RegionPassTest, AQueryThatCountedNothingLeavesTheOutputsAsTheyWere) {
     triangle.draw();
     glEndQuery(GL_ANY_SAMPLES_PASSED);
 
+    // Outputs made under a query that counted nothing hold no entries.
+    ASSERT_TRUE(pass.draw(inputsFor(before, g, 0.004f, false), triangle, queries[0]));
+    const std::vector<float> fresh = regionsRead();
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](float v) { return v == 0.0f; }));
+    const std::vector<float> freshKept = keptRead(g);
+    EXPECT_TRUE(
+        std::all_of(freshKept.begin(), freshKept.end(), [](float v) { return v == -1.0f; }));
+
     ASSERT_TRUE(pass.draw(inputsFor(before, g, 0.004f, false), triangle, 0));
     const std::vector<float> regionsBefore = regionsRead();
     const std::vector<float> keptBefore = keptRead(g);
