@@ -127,6 +127,8 @@ private:
     uint64_t frameCounter_ = 1;
     // The frame whose analysis the finder took last; 0 for none since the last reset.
     uint64_t tracksFrom_ = 0;
+    // The regions of that analysis that no window holds.
+    UntrackedBoxes untracked_;
 };
 
 } // namespace panefill

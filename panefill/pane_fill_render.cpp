@@ -8,6 +8,7 @@
 #include "panefill_effect_shaders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace panefill {
@@ -116,6 +117,7 @@ void PaneFill::resetAnalysis(const AnalysisGrid& grid) {
     labelTexture_.create(grid.gridW, grid.gridH, qx::TextureDesc{GL_R8}, coverage_.bytes.data());
     readback_.dropInFlight(frameCounter_);
     tracksFrom_ = 0;
+    untracked_.count = 0;
     history_.forget();
 }
 
@@ -281,8 +283,14 @@ bool PaneFill::findAppearing(const CompositingParams& params, const qx::RenderTa
     check.plan = &placed.plan;
     check.motionWindows = motion_.windowsTexture();
     check.motionMeasured = placed.moved;
+    check.untracked = &untracked_;
+    // As far as the motion pass searches, in whole cells.
+    check.untrackedReach = int(std::ceil(
+        (kMostCornerSpeed * double(span) + kSearchCells * std::max(grid.cellW, grid.cellH)) /
+        std::min(grid.cellW, grid.cellH)));
 
     const WindowSettings settings = windowSettings();
+    check.leastNew = float(leastRegionCells(grid.gridW * grid.gridH, settings.minArea));
     in.regions.coverage = now->colour.id;
     in.regions.gridW = grid.gridW;
     in.regions.gridH = grid.gridH;
@@ -313,6 +321,7 @@ void PaneFill::updateWindows(uint64_t frameId) {
     tracksFrom_ = frameId;
     finder_.update(coverage_, grid_.outW, grid_.outH, windowSettings(), takeTrigger(kResetIds),
                    frameId);
+    findUntrackedBoxes(finder_.regions(), finder_.slotOfRegion(), grid_.gridW, untracked_);
     labelTexture_.upload(finder_.labels().data());
 }
 

@@ -1,7 +1,8 @@
 // Whether this frame's windows may differ from the tracks' by more than their motion: the fragment
 // at column `part` walks every uParts-th row of the grid, starting at row `part`, and counts
 //   x: window cells that were no window cells in the analysis the tracks were made from and lie
-//      beyond every drawn window's reach (a window the tracks do not know);
+//      beyond every drawn window's reach and beyond the boxes of the regions that analysis had
+//      but no window holds (a window the tracks do not know);
 //   y, z, w: the cells whose window state changed between each two consecutive analyses from the
 //      tracks' analysis to this frame's, as the window finder counts them to tell a cut.
 
@@ -17,12 +18,17 @@ uniform int uParts;
 uniform vec2 uCell;
 uniform vec4 uBox[kWindowSlots];  // the windows as analysed: centre (pixels, y up), cos, sin
 uniform vec4 uReach[kWindowSlots]; // half sizes grown by the reach; z: drawn
+uniform ivec4 uOther[32];          // cells [x, z] × [y, w] of the regions no window holds, grown
+uniform int uOthers;               // by the reach
 
 bool isWindowCell(sampler2D frame, ivec2 cell) {
     return texelFetch(frame, cell, 0).r * 255.0 >= 127.5;
 }
 
-bool known(vec2 p) {
+bool known(ivec2 cell, vec2 p) {
+    for (int k = 0; k < uOthers; ++k)
+        if (all(greaterThanEqual(cell, uOther[k].xy)) && all(lessThanEqual(cell, uOther[k].zw)))
+            return true;
     for (int s = 0; s < kWindowSlots; ++s) {
         if (uReach[s].z < 0.5) continue;
         vec2 d = p - uBox[s].xy;
@@ -45,7 +51,7 @@ void main() {
             bool w3 = uFrames > 3 && isWindowCell(uFrame3, cell);
             bool now = uFrames == 1 ? w0 : uFrames == 2 ? w1 : uFrames == 3 ? w2 : w3;
             bool before = uAnalysedHeld && w0;
-            if (now && !before && !known((vec2(cell) + 0.5) * uCell)) counts.x += 1.0;
+            if (now && !before && !known(cell, (vec2(cell) + 0.5) * uCell)) counts.x += 1.0;
             if (uFrames > 1 && w0 != w1) counts.y += 1.0;
             if (uFrames > 2 && w1 != w2) counts.z += 1.0;
             if (uFrames > 3 && w2 != w3) counts.w += 1.0;

@@ -1,4 +1,5 @@
-// Whether the windows this frame shows must be found afresh: a window the tracks do not know, a
+// Whether the windows this frame shows must be found afresh: a window the tracks do not know (as
+// many new window cells as the smallest window holds), a
 // cut (over a fifth of the cells changed between two consecutive analyses, after which the
 // tracks start over), or a window whose motion could not be measured though coverage is there.
 // Drawn as one pixel under an occlusion query, which the passes that find the windows are
@@ -9,6 +10,7 @@ out vec4 fragColor; // x 1; y 1 when the tracks start over
 uniform sampler2D uCounts; // the check pass's counts, one texel per part
 uniform int uParts;
 uniform float uCells;      // cells in the grid
+uniform float uLeastNew;   // the cells of the smallest window
 uniform sampler2D uMotion; // the motion pass's windows; row 7 x: its motion could not be measured
 uniform bool uMotionMeasured;
 
@@ -20,6 +22,6 @@ void main() {
     bool lost = false;
     for (int s = 0; s < kWindowSlots && uMotionMeasured; ++s)
         lost = lost || texelFetch(uMotion, ivec2(s, 7), 0).x > 0.5;
-    if (counts.x < 0.5 && !cut && !lost) discard;
+    if (counts.x < uLeastNew && !cut && !lost) discard;
     fragColor = vec4(1.0, cut ? 1.0 : 0.0, 0.0, 1.0);
 }

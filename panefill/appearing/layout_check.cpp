@@ -45,6 +45,15 @@ bool LayoutCheck::draw(const LayoutCheckInputs& in, const qx::FullscreenTriangle
     }
     glUniform4fv(check_.uniform("uBox"), kWindowSlots, in.analysed->c[0].data());
     glUniform4fv(check_.uniform("uReach"), kWindowSlots, reach[0].data());
+    std::array<std::array<GLint, 4>, kMostUntrackedBoxes> others{};
+    const int otherCount = in.untracked != nullptr ? in.untracked->count : 0;
+    for (int k = 0; k < otherCount; ++k) {
+        const CellBox& b = in.untracked->boxes[size_t(k)];
+        const int r = in.untrackedReach;
+        others[size_t(k)] = {b.x0 - r, b.y0 - r, b.x1 + r, b.y1 + r};
+    }
+    glUniform4iv(check_.uniform("uOther"), kMostUntrackedBoxes, others[0].data());
+    glUniform1i(check_.uniform("uOthers"), otherCount);
     triangle.draw();
 
     glBindFramebuffer(GL_FRAMEBUFFER, decision_.framebuffer);
@@ -58,6 +67,7 @@ bool LayoutCheck::draw(const LayoutCheckInputs& in, const qx::FullscreenTriangle
     glUniform1i(decide_.uniform("uMotion"), 1);
     glUniform1i(decide_.uniform("uParts"), kParts);
     glUniform1f(decide_.uniform("uCells"), float(in.grid.gridW) * float(in.grid.gridH));
+    glUniform1f(decide_.uniform("uLeastNew"), in.leastNew);
     glUniform1i(decide_.uniform("uMotionMeasured"), in.motionMeasured ? 1 : 0);
     glBeginQuery(GL_ANY_SAMPLES_PASSED, query_);
     triangle.draw();

@@ -7,6 +7,7 @@
 #include "gl/program.h"
 #include "gl/render_target.h"
 #include "motion_plan.h"
+#include "windows/untracked_boxes.h"
 
 #include <array>
 
@@ -21,6 +22,13 @@ struct LayoutCheckInputs {
     MotionGrid grid;
     const SlotUniforms* analysed = nullptr; // the windows as of the tracks' analyses
     const MotionPlan* plan = nullptr;       // their reach
+    // The regions of that analysis that no window holds, and how far, in cells, they may have
+    // moved since.
+    const UntrackedBoxes* untracked = nullptr;
+    int untrackedReach = 0;
+    // The cells of the smallest window ("Min Area", at least 3): fewer new window cells hold no
+    // new window.
+    float leastNew = 3;
     // The motion pass's windows, whose row 7 tells a window whose motion was not measured.
     GLuint motionWindows = 0;
     bool motionMeasured = false;

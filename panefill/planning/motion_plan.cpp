@@ -63,9 +63,9 @@ void planMotion(const SlotUniforms& analysed, const SlotUniforms& extrapolated,
         const double pace = std::max(gap, speed[s] * frames);
         plan.planned[s] = float(pace > 0 ? kPlannedSlack * pace + cell : 0.0);
         if (!std::isfinite(plan.planned[s])) plan.planned[s] = INFINITY;
-        // Three cells beyond the most a window may move, so that the coverage of one that moved
+        // Cells beyond the most a window may move, so that the coverage of one that moved
         // that far is still searched whole.
-        const double reach = kMostCornerSpeed * frames + 3 * cell;
+        const double reach = kMostCornerSpeed * frames + kSearchCells * cell;
         if (!known[s] || !cellsAround(s, reach, plan.search[s]) ||
             !cellsAround(s, kEdgeBand * cell, plan.edge[s])) {
             continue;

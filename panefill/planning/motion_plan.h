@@ -19,6 +19,9 @@ constexpr double kMostCornerSpeed = 32;
 // pixels once more where it went (the catch-up draw).
 constexpr double kPlannedSlack = 1.25;
 
+// How many analysis cells beyond the most a window may move the motion pass searches.
+constexpr double kSearchCells = 3;
+
 // The band about a window's box edge, in analysis cells, in which any move shows.
 constexpr double kEdgeBand = 2;
 

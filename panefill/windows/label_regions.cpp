@@ -148,8 +148,12 @@ void labelRegions(const std::vector<uint8_t>& mask, int gridW, int gridH,
     fillCells(owner + written, int32_t(cellRegion.size()) - written, -1);
 }
 
+double leastRegionCells(int cells, float minArea) {
+    return std::max(double(minArea) * cells, 3.0);
+}
+
 RegionFit regionFit(const WindowRegion& region, int cells, float minArea, bool edgeWindows) {
-    if (region.area < std::max(double(minArea) * cells, 3.0)) return RegionFit::Small;
+    if (region.area < leastRegionCells(cells, minArea)) return RegionFit::Small;
     if (region.area > 0.95 * cells) return RegionFit::Large;
     if (region.touchesEdge && !edgeWindows) return RegionFit::Edge;
     return RegionFit::Candidate;

@@ -41,6 +41,9 @@ void labelRegions(const std::vector<uint8_t>& mask, int gridW, int gridH,
 // Why a region may or may not be a window, before the limit of kMaxKeptRegions.
 enum class RegionFit { Candidate, Small, Large, Edge };
 
+// The fewest cells a window holds: minArea (a share of the grid's cells) of them, and 3.
+double leastRegionCells(int cells, float minArea);
+
 // The tests selectRegions makes, in this order: at least max(minArea × cells, 3) cells, at most
 // 95 % of the grid, and, unless edgeWindows, not touching the grid's border.
 RegionFit regionFit(const WindowRegion& region, int cells, float minArea, bool edgeWindows);

@@ -8,7 +8,9 @@
 // Its distance from where the window really has it is the error, in output pixels.
 //
 // PANEFILL_MODULE names another build of the module to measure in place of this one, and with
-// PANEFILL_CUT_FIGURES naming a folder each scene writes its figures per frame there.
+// PANEFILL_CUT_FIGURES naming a folder each scene writes its figures per frame there;
+// PANEFILL_CUT_FRAMES names a folder for the first three frames after each event
+// (scripts/cut-strip.sh makes a picture of them).
 #include "window_scene.h"
 
 #include <algorithm>
@@ -252,6 +254,17 @@ TEST_P(CutScenes, WindowsAreFilledAndNumberedFromTheirFirstFrame) {
             continue;
         }
         if (!segment->measured) continue;
+        if (const char* folder = std::getenv("PANEFILL_CUT_FRAMES")) {
+            // The frames an event shows first, as drawn (RGBA, the bottom row first), for the
+            // pictures that show them.
+            if (f - segment->from < 3) {
+                std::ofstream(std::string(folder) + "/" + scene.name + "_" +
+                                  std::to_string(segment->from) + "+" +
+                                  std::to_string(f - segment->from) + ".rgba",
+                              std::ios::binary)
+                    .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+            }
+        }
         FrameFigures fig;
         for (const Pane& pane : segment->layout) {
             const WindowReading r = readWindow(out, pane.shape);
