@@ -87,20 +87,21 @@ private:
     void resetAnalysis(const AnalysisGrid& grid);
     CompositingParams compositingParams() const;
     // Where the windows of a frame come from: the tracks as of their analyses, the plan of their
-    // motion, and whether the motion pass drew them and whether the windows may have been found
-    // afresh (the compositing pass then draws on the appearing pass's query).
+    // motion, whether the motion pass drew them, and whether its target holds the windows drawn
+    // (drawn or held there), which the appearing pass starts from.
     struct Placement {
         SlotUniforms analysed;
         MotionPlan plan;
         bool moved = false;
-        bool appeared = false;
+        bool held = false;
     };
     // Fills windows_ with the windows this frame draws: extrapolated is where the tracks' rates
     // put them, corrected by the motion pass, and found afresh where the layout changed, when
     // this frame's analysis is in now.
     Placement placeWindows(const CompositingParams& params, const qx::RenderTarget* now,
                            const SlotUniforms& extrapolated);
-    // Draws the appearing pass over the motion pass's windows; whether it drew.
+    // Draws the appearing pass, from the motion pass's windows, into freshWindows_; whether it
+    // drew.
     bool findAppearing(const CompositingParams& params, const qx::RenderTarget* now,
                        const Placement& placed, const MotionGrid& grid);
     MotionGrid motionGrid() const;
@@ -119,6 +120,9 @@ private:
     AppearingPass appearing_;
     bool appearingBuilt_ = false;
     qx::UniformBuffer windows_;
+    // The windows of a frame that found them afresh, read only by draws on the appearing pass's
+    // query.
+    qx::UniformBuffer freshWindows_;
     qx::Texture labelTexture_;
     CoverageReadback readback_;
     AnalysisGrid grid_;

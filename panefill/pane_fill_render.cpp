@@ -57,6 +57,7 @@ bool PaneFill::initPrograms() {
         appearingBuilt_ = appearing_.build(vertex) && primeAppearing();
     }
     windows_.create(sizeof(SlotUniforms));
+    freshWindows_.create(sizeof(SlotUniforms));
     readback_.create();
     grid_.gridW = 0;
     grid_.gridH = 0;
@@ -82,7 +83,6 @@ bool PaneFill::primeAppearing() {
     in.regions.coverage = grid.id;
     in.regions.gridW = in.regions.gridH = kCells;
     in.numbers.windows = motion_.windowsTexture();
-    in.numbers.windowsFramebuffer = motion_.windowsFramebuffer();
     in.numbers.tracks = &tracks;
     in.numbers.gridW = in.numbers.gridH = kCells;
     const bool primed = appearing_.prime(in, fullscreenTriangle);
@@ -101,6 +101,7 @@ void PaneFill::releaseEffectGL() {
     appearing_.release();
     appearingBuilt_ = false;
     windows_.release();
+    freshWindows_.release();
     labelTexture_.release();
     readback_.release();
     grid_.gridW = 0;
@@ -181,11 +182,16 @@ void PaneFill::renderEffect(const ffgl::ProcessOpenGLStruct& record) {
     }
     if (placed.moved)
         drawCatchUp(catchUpProgram_, fullscreenTriangle, textures, mix, motion_.windowsTexture());
-    if (placed.appeared) {
-        // Windows found afresh in this frame are drawn whole by the general program, over the
-        // draws planned for the tracks' windows, with this frame's labels.
+    // Windows that appear are found after the frame's own draws are under way: a driver that
+    // answers the check on the CPU then waits only at the end of the frame's work. On a frame
+    // that needs them, the general program draws the whole frame once more, with the windows and
+    // labels found in it.
+    if (placed.held && now != nullptr && appearingBuilt_ &&
+        findAppearing(params, now, placed, motionGrid())) {
+        bindHostTarget();
         MixTextures fresh = textures;
         fresh.labels = appearing_.labelsTexture();
+        fresh.windows = freshWindows_.id;
         glBeginConditionalRender(appearing_.query(), GL_QUERY_WAIT);
         drawCompositing(mixProgram_, fullscreenTriangle, fresh, mix);
         glEndConditionalRender();
@@ -248,13 +254,10 @@ PaneFill::Placement PaneFill::placeWindows(const CompositingParams& params,
     // The split draw is planned for the motion the tracks expect; the catch-up draw covers the
     // rest, so without it the windows keep to that plan.
     placed.moved = measured && catchUpProgram_.id() != 0 && motion_.draw(in, fullscreenTriangle);
-    // Windows the tracks do not hold yet can only be found in this frame's analysis.
-    const bool held =
-        placed.moved || (now != nullptr && appearingBuilt_ && motion_.hold(extrapolated));
-    if (held && now != nullptr && appearingBuilt_) {
-        placed.appeared = findAppearing(params, now, placed, grid);
-    }
-    if (held) {
+    // Windows the tracks do not hold yet can only be found in this frame's analysis, from the
+    // windows as drawn.
+    placed.held = placed.moved || (now != nullptr && appearingBuilt_ && motion_.hold(extrapolated));
+    if (placed.held) {
         motion_.store(windows_);
     } else {
         windows_.upload(&extrapolated);
@@ -303,7 +306,6 @@ bool PaneFill::findAppearing(const CompositingParams& params, const qx::RenderTa
         expectTracks(finder_.slots(), frameCounter_, params.slots.follow3D);
     NumbersInputs& numbers = in.numbers;
     numbers.windows = motion_.windowsTexture();
-    numbers.windowsFramebuffer = motion_.windowsFramebuffer();
     numbers.tracks = &tracks;
     numbers.gridW = grid.gridW;
     numbers.gridH = grid.gridH;
@@ -314,7 +316,7 @@ bool PaneFill::findAppearing(const CompositingParams& params, const qx::RenderTa
     numbers.agree = 2.0;
     numbers.followRotation = params.slots.followRotation;
     numbers.outerBox = !params.slots.followRotation && params.slots.fit != 1;
-    return appearing_.draw(in, fullscreenTriangle);
+    return appearing_.draw(in, fullscreenTriangle, freshWindows_);
 }
 
 void PaneFill::updateWindows(uint64_t frameId) {

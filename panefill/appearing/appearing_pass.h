@@ -22,10 +22,13 @@ class AppearingPass {
 public:
     bool build(const std::string& vertexSource);
 
-    // Draws the check and, rendered on it, the passes that find the windows afresh: the windows
-    // in.numbers.windows holds are replaced and labelsTexture() is filled, on the frames that need
-    // it. False, having drawn nothing that changes them, when a program or target is missing.
-    bool draw(AppearingInputs& in, const qx::FullscreenTriangle& triangle);
+    // Draws the check and, rendered on it, the passes that find the windows afresh, and has the
+    // GPU copy the windows so found into windows, the compositing program's block (which only a
+    // draw rendered on query() may read: on other frames it holds nothing of use);
+    // labelsTexture() is filled on the frames that need it. False when a program or target is
+    // missing.
+    bool draw(AppearingInputs& in, const qx::FullscreenTriangle& triangle,
+              const qx::UniformBuffer& windows);
 
     // Draws every pass once, none of them on the check, so that a driver that makes a program's
     // code at its first draw does it now, while the host expects a pause, and not in the first

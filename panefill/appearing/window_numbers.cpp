@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kNumbersWidth = WindowNumbers::kFound + kWindowSlots;
 constexpr int kWindowRows = 8;
+constexpr int kBlockRows = 6; // c, e, xf, q0, q1, q2
 
 // Draws under the query when there is one.
 void drawOn(GLuint onlyIf, const qx::FullscreenTriangle& triangle) {
@@ -48,14 +49,12 @@ bool WindowNumbers::build(const std::string& vertexSource) {
                 "panefill-appearing-numbers") &&
            make(windowsProgram_, shaders::panefill_appearing_windows,
                 "panefill-appearing-windows") &&
-           make(copyProgram_, shaders::panefill_appearing_copy, "panefill-appearing-copy") &&
            make(labelsProgram_, shaders::panefill_appearing_labels, "panefill-appearing-labels");
 }
 
 bool WindowNumbers::draw(const NumbersInputs& in, const qx::FullscreenTriangle& triangle,
                          GLuint onlyIf) {
-    if (numbersProgram_.id() == 0 || windowsProgram_.id() == 0 || copyProgram_.id() == 0 ||
-        labelsProgram_.id() == 0) {
+    if (numbersProgram_.id() == 0 || windowsProgram_.id() == 0 || labelsProgram_.id() == 0) {
         return false;
     }
     if (!numbers_.ensure(kNumbersWidth, 1, GL_RGBA32F, false) ||
@@ -88,11 +87,6 @@ bool WindowNumbers::draw(const NumbersInputs& in, const qx::FullscreenTriangle& 
     glUniform1i(windowsProgram_.uniform("uOuterBox"), in.outerBox ? 1 : 0);
     drawOn(onlyIf, triangle);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, in.windowsFramebuffer);
-    glUseProgram(copyProgram_.id());
-    bindTexture(copyProgram_, "uSource", 0, found_.colour.id);
-    drawOn(onlyIf, triangle);
-
     glBindFramebuffer(GL_FRAMEBUFFER, labels_.framebuffer);
     glViewport(0, 0, in.gridW, in.gridH);
     glUseProgram(labelsProgram_.id());
@@ -107,10 +101,16 @@ bool WindowNumbers::draw(const NumbersInputs& in, const qx::FullscreenTriangle& 
     return true;
 }
 
+void WindowNumbers::store(const qx::UniformBuffer& windows) const {
+    glBindFramebuffer(GL_FRAMEBUFFER, found_.framebuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, windows.id);
+    glReadPixels(0, 0, kWindowSlots, kBlockRows, GL_RGBA, GL_FLOAT, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
 void WindowNumbers::release() {
     numbersProgram_.release();
     windowsProgram_.release();
-    copyProgram_.release();
     labelsProgram_.release();
     numbers_.release();
     found_.release();

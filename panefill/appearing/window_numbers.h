@@ -5,6 +5,7 @@
 #include "gl/fullscreen_triangle.h"
 #include "gl/program.h"
 #include "gl/render_target.h"
+#include "gl/uniform_buffer.h"
 #include "windows/window_track.h"
 
 #include <array>
@@ -26,9 +27,8 @@ struct NumbersInputs {
     GLuint regions = 0;  // the windows found (32 × 3)
     GLuint kept = 0;     // per analysis cell, the found window holding it or -1
     GLuint decision = 0; // y: the tracks start over
-    // The windows as drawn so far (the motion pass's target, 12 × 8), replaced by the result.
+    // The windows as drawn so far (the motion pass's target, 12 × 8).
     GLuint windows = 0;
-    GLuint windowsFramebuffer = 0;
     const TrackExpectations* tracks = nullptr;
     int gridW = 0, gridH = 0;
     double cellW = 1;
@@ -45,8 +45,8 @@ public:
 
     bool build(const std::string& vertexSource);
 
-    // Draws the numbers, the windows (copied over in.windows) and the labels, every draw
-    // rendered on onlyIf when it is not 0. False, having drawn nothing, when the programs or
+    // Draws the numbers, the windows and the labels, every draw rendered on onlyIf when it is
+    // not 0. False, having drawn nothing, when the programs or
     // targets are not there. Leaves its own framebuffer bound and texture unit 0 active.
     bool draw(const NumbersInputs& in, const qx::FullscreenTriangle& triangle, GLuint onlyIf);
 
@@ -54,13 +54,20 @@ public:
     // labels, gridW × gridH R8 as the window finder's label bytes.
     GLuint numbersTexture() const { return numbers_.colour.id; }
     GLuint labelsTexture() const { return labels_.colour.id; }
+    // The windows as drawn from here, one texel per slot and block row (12 × 8, rows 6 and 7
+    // empty).
+    GLuint windowsTexture() const { return found_.colour.id; }
+
+    // Has the GPU copy the windows drawn into windows (sizeof(SlotUniforms) bytes), the
+    // compositing program's block; not rendered on any query. Leaves the windows' framebuffer
+    // bound and no buffer bound to GL_PIXEL_PACK_BUFFER.
+    void store(const qx::UniformBuffer& windows) const;
 
     void release();
 
 private:
     qx::Program numbersProgram_;
     qx::Program windowsProgram_;
-    qx::Program copyProgram_;
     qx::Program labelsProgram_;
     qx::RenderTarget numbers_;
     qx::RenderTarget found_;

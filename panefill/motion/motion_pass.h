@@ -54,9 +54,8 @@ public:
 
     // The windows as drawn or held, one texel per slot and block row, with the catch-up
     // rectangles in row 6 and in row 7 x 1 where a window's motion could not be measured though
-    // it has coverage; and its framebuffer, for a pass that finds them afresh.
+    // it has coverage.
     GLuint windowsTexture() const { return drawn_.colour.id; }
-    GLuint windowsFramebuffer() const { return drawn_.framebuffer; }
 
     void release();
 

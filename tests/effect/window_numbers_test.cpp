@@ -90,7 +90,6 @@ protected:
         in.kept = kept.id;
         in.decision = decision.id;
         in.windows = windows.colour.id;
-        in.windowsFramebuffer = windows.framebuffer;
         in.tracks = &tracks;
         in.gridW = kGridW;
         in.gridH = kGridH;
@@ -123,7 +122,7 @@ protected:
 
     std::vector<float> windowRows() {
         std::vector<float> rows(size_t(kWindowSlots) * kRows * 4);
-        glBindTexture(GL_TEXTURE_2D, windows.colour.id);
+        glBindTexture(GL_TEXTURE_2D, numbers.windowsTexture());
         glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, rows.data());
         glBindTexture(GL_TEXTURE_2D, 0);
         return rows;
@@ -255,18 +254,21 @@ TEST_F(WindowNumbersTest, KeepsTheDrawnPoseOfAWindowFoundWhereItIsDrawnAndDropsA
 }
 
 TEST_F(WindowNumbersTest, DrawsNothingWhenTheQueryCountedNothing) {
-    std::vector<float> drawn(size_t(kWindowSlots) * kRows * 4, 7.0f);
-    glBindTexture(GL_TEXTURE_2D, windows.colour.id);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kWindowSlots, kRows, GL_RGBA, GL_FLOAT, drawn.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    const std::vector<int> first = number({regionAt(100, 100, 40, 30)}, WindowSlots{}, false, 1);
+    ASSERT_EQ(first, std::vector<int>{0});
+    const std::vector<float> rows = windowRows();
     GLuint query = 0;
     glGenQueries(1, &query);
     glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
     glEndQuery(GL_ANY_SAMPLES_PASSED);
-    number({regionAt(100, 100, 40, 30)}, WindowSlots{}, false, 1, query);
+    // Two windows now, the larger elsewhere: drawn, it would take slot 0.
+    const std::vector<int> skipped =
+        number(sortedRegions({regionAt(500, 300, 60, 40), regionAt(100, 100, 40, 30)}),
+               WindowSlots{}, false, 1, query);
     glDeleteQueries(1, &query);
-    const std::vector<float> rows = windowRows();
-    EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), [](float v) { return v == 7.0f; }));
+    EXPECT_EQ(skipped[0], 0) << "the numbers of the frame before";
+    EXPECT_EQ(skipped[1], -1);
+    EXPECT_EQ(windowRows(), rows);
 }
 
 } // namespace

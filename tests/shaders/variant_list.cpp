@@ -39,7 +39,6 @@ std::vector<Variant> everyVariant() {
          false},
         {"appearing-windows", qx::fragmentSource(shaders::panefill_appearing_windows, false),
          false},
-        {"appearing-copy", qx::fragmentSource(shaders::panefill_appearing_copy, false), false},
         {"appearing-labels", qx::fragmentSource(shaders::panefill_appearing_labels, false), false},
     };
     // The region programs that draw points bring a vertex stage of their own.
