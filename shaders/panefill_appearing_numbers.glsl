@@ -42,22 +42,20 @@ void main() {
     for (int k = 0; k < kFound; ++k)
         if (region(k, 0).w > 0.5) count = k + 1;
 
-    bool isActive[kWindowSlots];
-    bool used[kWindowSlots];
+    // Flags as ints: arrays of bool do not reach every driver's compiler intact.
+    int isActive[kWindowSlots];
+    int used[kWindowSlots];
     int activeCount = 0;
     for (int s = 0; s < kWindowSlots; ++s) {
-        isActive[s] = uActive[s];
-        used[s] = false;
-        activeCount += isActive[s] ? 1 : 0;
+        isActive[s] = uActive[s] ? 1 : 0;
+        used[s] = 0;
+        activeCount += isActive[s];
     }
     int slotOf[kFound];
-    bool isNew[kFound];
-    float cost[kFound * kWindowSlots];
+    int isNew[kFound];
     for (int k = 0; k < kFound; ++k) {
         slotOf[k] = -1;
-        isNew[k] = false;
-        for (int s = 0; s < kWindowSlots; ++s)
-            cost[k * kWindowSlots + s] = k < count && isActive[s] ? matchCost(s, k) : 1e30;
+        isNew[k] = 0;
     }
 
     // The cheapest free pair first, the lower window and then the lower slot on equal costs.
@@ -69,8 +67,9 @@ void main() {
         for (int k = 0; k < count; ++k) {
             if (slotOf[k] >= 0) continue;
             for (int s = 0; s < kWindowSlots; ++s) {
-                float c = cost[k * kWindowSlots + s];
-                if (!used[s] && c < best) {
+                if (used[s] != 0 || isActive[s] == 0) continue;
+                float c = matchCost(s, k);
+                if (c < best) {
                     best = c;
                     bestK = k;
                     bestS = s;
@@ -79,14 +78,14 @@ void main() {
         }
         if (bestK < 0) break;
         slotOf[bestK] = bestS;
-        used[bestS] = true;
+        used[bestS] = 1;
         anyAssigned = true;
     }
 
     bool cut = texelFetch(uDecision, ivec2(0), 0).y > 0.5;
     if ((activeCount > 0 && !anyAssigned && count > 0) || cut) {
         for (int s = 0; s < kWindowSlots; ++s)
-            isActive[s] = false;
+            isActive[s] = 0;
         for (int k = 0; k < kFound; ++k)
             slotOf[k] = -1;
     }
@@ -137,25 +136,25 @@ void main() {
     }
     for (int i = 0; i < left; ++i) {
         int s = 0;
-        while (s < kWindowSlots && isActive[s])
+        while (s < kWindowSlots && isActive[s] != 0)
             ++s;
         if (s == kWindowSlots) break;
-        isActive[s] = true;
+        isActive[s] = 1;
         slotOf[order[i]] = s;
-        isNew[order[i]] = true;
+        isNew[order[i]] = 1;
     }
 
     if (column < kFound) {
-        fragColor = vec4(float(slotOf[column]), isNew[column] ? 1.0 : 0.0, 0.0, 1.0);
+        fragColor = vec4(float(slotOf[column]), float(isNew[column]), 0.0, 1.0);
         return;
     }
     int slot = column - kFound;
     float window = -1.0;
-    float state = isActive[slot] ? kSlotLost : kSlotEmpty;
+    float state = isActive[slot] != 0 ? kSlotLost : kSlotEmpty;
     for (int k = 0; k < count; ++k) {
         if (slotOf[k] == slot) {
             window = float(k);
-            state = isNew[k] ? kSlotNew : kSlotMatched;
+            state = isNew[k] != 0 ? kSlotNew : kSlotMatched;
         }
     }
     fragColor = vec4(window, state, 0.0, 1.0);
