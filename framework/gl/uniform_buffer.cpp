@@ -32,6 +32,14 @@ void UniformBuffer::upload(const void* data) {
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 }
 
+void UniformBuffer::copyFrom(GLuint framebuffer, int width) const {
+    const auto rows = GLsizei(size / (std::size_t(width) * 4 * sizeof(float)));
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, id);
+    glReadPixels(0, 0, width, rows, GL_RGBA, GL_FLOAT, nullptr);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
 void UniformBuffer::release() {
     if (id) glDeleteBuffers(1, &id);
     id = 0;

@@ -27,6 +27,10 @@ struct UniformBuffer {
     // Replaces the whole content with size bytes from data. Does nothing without a name. Leaves
     // no buffer bound to GL_UNIFORM_BUFFER.
     void upload(const void* data);
+    // Replaces the content, on the GPU, with the RGBA float texels of the bottom rows of
+    // framebuffer's colour, width texels a row, bottom row first, as many rows as fill size.
+    // Leaves framebuffer bound and no buffer bound to GL_PIXEL_PACK_BUFFER.
+    void copyFrom(GLuint framebuffer, int width) const;
     void release();
 };
 

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kNumbersWidth = WindowNumbers::kFound + kWindowSlots;
 constexpr int kWindowRows = 8;
-constexpr int kBlockRows = 6; // c, e, xf, q0, q1, q2
 
 // Draws under the query when there is one.
 void drawOn(GLuint onlyIf, const qx::FullscreenTriangle& triangle) {
@@ -102,10 +101,7 @@ bool WindowNumbers::draw(const NumbersInputs& in, const qx::FullscreenTriangle& 
 }
 
 void WindowNumbers::store(const qx::UniformBuffer& windows) const {
-    glBindFramebuffer(GL_FRAMEBUFFER, found_.framebuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, windows.id);
-    glReadPixels(0, 0, kWindowSlots, kBlockRows, GL_RGBA, GL_FLOAT, nullptr);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    windows.copyFrom(found_.framebuffer, kWindowSlots);
 }
 
 void WindowNumbers::release() {

@@ -151,10 +151,7 @@ bool MotionPass::hold(const SlotUniforms& slots) {
 void MotionPass::store(const qx::UniformBuffer& windows) const {
     // The block's arrays are the target's rows, bottom first, as std140 lays them out; the copy
     // stays on the GPU.
-    glBindFramebuffer(GL_FRAMEBUFFER, drawn_.framebuffer);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, windows.id);
-    glReadPixels(0, 0, kWindowSlots, kBlockRows, GL_RGBA, GL_FLOAT, nullptr);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    windows.copyFrom(drawn_.framebuffer, kWindowSlots);
 }
 
 void MotionPass::release() {

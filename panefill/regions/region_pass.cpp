@@ -99,21 +99,7 @@ bool RegionPass::ensureTargets(int gridW, int gridH) {
                       reach_.ensure(kWidthOfParts, 1, GL_RGBA32F, false) &&
                       regions_.ensure(kMaxKeptRegions, 3, GL_RGBA32F, false);
     if (!made) {
-        for (qx::RenderTarget& t : labels_)
-            t.release();
-        hooked_.release();
-        runs_.release();
-        sums_.release();
-        best_.release();
-        entries_.release();
-        entryOfRoot_.release();
-        kept_.release();
-        moments_.release();
-        shape_.release();
-        near_.release();
-        reach_.release();
-        regions_.release();
-        outputW_ = outputH_ = 0;
+        releaseTargets();
     }
     return made;
 }
@@ -295,9 +281,12 @@ bool RegionPass::draw(const RegionInputs& in, const qx::FullscreenTriangle& tria
 }
 
 void RegionPass::release() {
-    outputW_ = outputH_ = 0;
     for (qx::Program& p : programs_)
         p.release();
+    releaseTargets();
+}
+
+void RegionPass::releaseTargets() {
     for (qx::RenderTarget& t : labels_)
         t.release();
     hooked_.release();
@@ -312,6 +301,7 @@ void RegionPass::release() {
     near_.release();
     reach_.release();
     regions_.release();
+    outputW_ = outputH_ = 0;
 }
 
 } // namespace panefill

@@ -85,6 +85,9 @@ public:
     void release();
 
 private:
+    // Releases every target; the next draw makes them afresh.
+    void releaseTargets();
+
     // In the order regionProgramSources lists the programs.
     enum ProgramId {
         kLabelInit,
