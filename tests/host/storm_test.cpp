@@ -94,8 +94,9 @@ protected:
 
 // Every cycle makes an instance, draws two frames (a read-back is in flight when it ends) and
 // ends it. After every hundredth cycle no GL name of the module is left and no GL error is
-// pending; the resident memory after cycle 1000 is within 2 MB of that after cycle 100, once
-// the allocator and the driver have reached their working sizes. Under AddressSanitizer, where
+// pending; the resident memory after cycle 1000 has grown by at most 2 MB over that after cycle
+// 100, once the allocator and the driver have reached their working sizes. It may shrink: the
+// allocator and the driver hand pages back when they like. Under AddressSanitizer, where
 // the memory figure means nothing, 200 cycles check the names.
 TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
     constexpr int kCycles = kResidentMemoryMeansTheModule ? 1000 : 200;
@@ -126,7 +127,7 @@ TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
     std::printf("resident memory: %ld kB after cycle 100, %ld kB after cycle 1000\n", residentAt100,
                 residentAt1000);
     if (kResidentMemoryMeansTheModule) {
-        EXPECT_LE(std::labs(residentAt1000 - residentAt100), kSlackKilobytes);
+        EXPECT_LE(residentAt1000 - residentAt100, kSlackKilobytes);
     }
 }
 
