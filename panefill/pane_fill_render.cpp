@@ -257,7 +257,10 @@ PaneFill::Placement PaneFill::placeWindows(const CompositingParams& params,
     // Windows the tracks do not hold yet can only be found in this frame's analysis, from the
     // windows as drawn.
     placed.held = placed.moved || (now != nullptr && appearingBuilt_ && motion_.hold(extrapolated));
-    if (placed.held) {
+    // Without the motion pass the block is the tracks' extrapolation, which a hold only copies
+    // into the motion target for the passes that read the windows there: it is uploaded as it is
+    // rather than read back from that target.
+    if (placed.moved) {
         motion_.store(windows_);
     } else {
         windows_.upload(&extrapolated);

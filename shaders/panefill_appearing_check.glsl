@@ -1,5 +1,6 @@
 // Whether this frame's windows may differ from the tracks' by more than their motion: the fragment
-// at column `part` walks every uParts-th row of the grid, starting at row `part`, and counts
+// at column `row` walks that row of the grid, one fragment a row so that the rows are counted in
+// parallel, and counts
 //   x: window cells that were no window cells in the analysis the tracks were made from and lie
 //      beyond every drawn window's reach and beyond the boxes of the regions that analysis had
 //      but no window holds (a window the tracks do not know);
@@ -14,7 +15,6 @@ uniform sampler2D uFrame2;
 uniform sampler2D uFrame3;
 uniform int uFrames;
 uniform bool uAnalysedHeld; // uFrame0 is the tracks' analysis
-uniform int uParts;
 uniform vec2 uCell;
 uniform vec4 uBox[kWindowSlots];  // the windows as analysed: centre (pixels, y up), cos, sin
 uniform vec4 uReach[kWindowSlots]; // half sizes grown by the reach; z: drawn
@@ -39,23 +39,21 @@ bool known(ivec2 cell, vec2 p) {
 }
 
 void main() {
-    int part = int(gl_FragCoord.x);
-    ivec2 size = textureSize(uFrame0, 0);
+    int row = int(gl_FragCoord.x);
+    int columns = textureSize(uFrame0, 0).x;
     vec4 counts = vec4(0.0);
-    for (int row = part; row < size.y; row += uParts) {
-        for (int col = 0; col < size.x; ++col) {
-            ivec2 cell = ivec2(col, row);
-            bool w0 = isWindowCell(uFrame0, cell);
-            bool w1 = uFrames > 1 && isWindowCell(uFrame1, cell);
-            bool w2 = uFrames > 2 && isWindowCell(uFrame2, cell);
-            bool w3 = uFrames > 3 && isWindowCell(uFrame3, cell);
-            bool now = uFrames == 1 ? w0 : uFrames == 2 ? w1 : uFrames == 3 ? w2 : w3;
-            bool before = uAnalysedHeld && w0;
-            if (now && !before && !known(cell, (vec2(cell) + 0.5) * uCell)) counts.x += 1.0;
-            if (uFrames > 1 && w0 != w1) counts.y += 1.0;
-            if (uFrames > 2 && w1 != w2) counts.z += 1.0;
-            if (uFrames > 3 && w2 != w3) counts.w += 1.0;
-        }
+    for (int col = 0; col < columns; ++col) {
+        ivec2 cell = ivec2(col, row);
+        bool w0 = isWindowCell(uFrame0, cell);
+        bool w1 = uFrames > 1 && isWindowCell(uFrame1, cell);
+        bool w2 = uFrames > 2 && isWindowCell(uFrame2, cell);
+        bool w3 = uFrames > 3 && isWindowCell(uFrame3, cell);
+        bool now = uFrames == 1 ? w0 : uFrames == 2 ? w1 : uFrames == 3 ? w2 : w3;
+        bool before = uAnalysedHeld && w0;
+        if (now && !before && !known(cell, (vec2(cell) + 0.5) * uCell)) counts.x += 1.0;
+        if (uFrames > 1 && w0 != w1) counts.y += 1.0;
+        if (uFrames > 2 && w1 != w2) counts.z += 1.0;
+        if (uFrames > 3 && w2 != w3) counts.w += 1.0;
     }
     fragColor = counts;
 }

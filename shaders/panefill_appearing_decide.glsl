@@ -7,8 +7,8 @@
 
 out vec4 fragColor; // x 1; y 1 when the tracks start over
 
-uniform sampler2D uCounts; // the check pass's counts, one texel per part
-uniform int uParts;
+uniform sampler2D uCounts; // the check pass's counts, one texel per row of the grid
+uniform int uRows;
 uniform float uCells;      // cells in the grid
 uniform float uLeastNew;   // the cells of the smallest window
 uniform sampler2D uMotion; // the motion pass's windows; row 7 x: its motion could not be measured
@@ -16,7 +16,7 @@ uniform bool uMotionMeasured;
 
 void main() {
     vec4 counts = vec4(0.0);
-    for (int k = 0; k < uParts; ++k)
+    for (int k = 0; k < uRows; ++k)
         counts += texelFetch(uCounts, ivec2(k, 0), 0);
     bool cut = any(greaterThan(counts.yzw / uCells, vec3(0.2)));
     bool lost = false;

@@ -17,15 +17,15 @@ bool LayoutCheck::draw(const LayoutCheckInputs& in, const qx::FullscreenTriangle
     if (check_.id() == 0 || decide_.id() == 0 || in.frameCount < 1 || in.frameCount > 4) {
         return false;
     }
-    if (!counts_.ensure(kParts, 1, GL_RGBA32F, false) ||
-        !decision_.ensure(1, 1, GL_RGBA32F, false)) {
+    const int rows = in.grid.gridH;
+    if (!counts_.ensure(rows, 1, GL_RGBA32F, false) || !decision_.ensure(1, 1, GL_RGBA32F, false)) {
         return false;
     }
     if (query_ == 0) glGenQueries(1, &query_);
 
     glDisable(GL_BLEND);
     glBindFramebuffer(GL_FRAMEBUFFER, counts_.framebuffer);
-    glViewport(0, 0, kParts, 1);
+    glViewport(0, 0, rows, 1);
     glUseProgram(check_.id());
     const char* samplers[4] = {"uFrame0", "uFrame1", "uFrame2", "uFrame3"};
     for (int i = 0; i < 4; ++i) {
@@ -35,7 +35,6 @@ bool LayoutCheck::draw(const LayoutCheckInputs& in, const qx::FullscreenTriangle
     }
     glUniform1i(check_.uniform("uFrames"), in.frameCount);
     glUniform1i(check_.uniform("uAnalysedHeld"), in.analysedHeld ? 1 : 0);
-    glUniform1i(check_.uniform("uParts"), kParts);
     glUniform2f(check_.uniform("uCell"), float(in.grid.cellW), float(in.grid.cellH));
     std::array<std::array<float, 4>, kWindowSlots> reach{};
     for (int s = 0; s < kWindowSlots; ++s) {
@@ -65,7 +64,7 @@ bool LayoutCheck::draw(const LayoutCheckInputs& in, const qx::FullscreenTriangle
     glBindTexture(GL_TEXTURE_2D, in.motionMeasured ? in.motionWindows : counts_.colour.id);
     glUniform1i(decide_.uniform("uCounts"), 0);
     glUniform1i(decide_.uniform("uMotion"), 1);
-    glUniform1i(decide_.uniform("uParts"), kParts);
+    glUniform1i(decide_.uniform("uRows"), rows);
     glUniform1f(decide_.uniform("uCells"), float(in.grid.gridW) * float(in.grid.gridH));
     glUniform1f(decide_.uniform("uLeastNew"), in.leastNew);
     glUniform1i(decide_.uniform("uMotionMeasured"), in.motionMeasured ? 1 : 0);

@@ -38,9 +38,6 @@ struct LayoutCheckInputs {
 // release().
 class LayoutCheck {
 public:
-    // Each part walks every kParts-th row of the grid.
-    static constexpr int kParts = 16;
-
     bool build(const std::string& vertexSource);
 
     // Draws the check and, under the query, the decision. False, having drawn nothing, when the
