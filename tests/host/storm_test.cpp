@@ -92,17 +92,24 @@ protected:
     qxhost::InputTexture clip;
 };
 
+// The median of the resident memory sampled over a stretch of cycles: a leak raises it, while a
+// single sample may catch the allocator or the driver holding or handing back a few megabytes.
+long medianKilobytes(std::vector<long> samples) {
+    std::nth_element(samples.begin(), samples.begin() + long(samples.size() / 2), samples.end());
+    return samples[samples.size() / 2];
+}
+
 // Every cycle makes an instance, draws two frames (a read-back is in flight when it ends) and
 // ends it. After every hundredth cycle no GL name of the module is left and no GL error is
-// pending; the resident memory after cycle 1000 has grown by at most 2 MB over that after cycle
-// 100, once the allocator and the driver have reached their working sizes. It may shrink: the
-// allocator and the driver hand pages back when they like. Under AddressSanitizer, where
+// pending. The resident memory, sampled every ten cycles, grows by at most 2 MB from cycles
+// 101-200, once the allocator and the driver have reached their working sizes, to cycles
+// 901-1000: a module that kept 3 kB a lifecycle would exceed it. Under AddressSanitizer, where
 // the memory figure means nothing, 200 cycles check the names.
 TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
     constexpr int kCycles = kResidentMemoryMeansTheModule ? 1000 : 200;
     constexpr long kSlackKilobytes = 2048;
     const LiveNames before = liveNames();
-    long residentAt100 = 0;
+    std::vector<long> early, late;
     long cleanCycles = 0;
     for (int cycle = 1; cycle <= kCycles; ++cycle) {
         std::string error;
@@ -111,23 +118,24 @@ TEST_F(Storm, ThousandLifecyclesLeaveNoGlNamesAndNoGrowth) {
         for (int frame = 0; frame < 2; ++frame)
             ASSERT_TRUE(instance->process({&video, &clip}, &error)) << cycle << ": " << error;
         instance.reset();
+        if (cycle % 10 == 0 && cycle > 100 && cycle <= 200) early.push_back(residentKilobytes());
+        if (cycle % 10 == 0 && cycle > 900) late.push_back(residentKilobytes());
         if (cycle % 100 != 0) continue;
         const LiveNames after = liveNames();
         const std::string glError = qxhost::takeGLError("cycle");
         ASSERT_EQ(after, before) << "after cycle " << cycle;
         ASSERT_EQ(glError, "") << "after cycle " << cycle;
         cleanCycles = cycle;
-        if (cycle == 100) residentAt100 = residentKilobytes();
     }
     testsupport::logFault("Instantiate, two frames, de-instantiate, again and again",
                           "left no GL name and no GL error", kCycles, cleanCycles);
-    const long residentAt1000 = residentKilobytes();
-    RecordProperty("ResidentKilobytesAtCycle100", static_cast<int>(residentAt100));
-    RecordProperty("ResidentKilobytesAtCycle1000", static_cast<int>(residentAt1000));
-    std::printf("resident memory: %ld kB after cycle 100, %ld kB after cycle 1000\n", residentAt100,
-                residentAt1000);
     if (kResidentMemoryMeansTheModule) {
-        EXPECT_LE(residentAt1000 - residentAt100, kSlackKilobytes);
+        const long earlyKilobytes = medianKilobytes(early), lateKilobytes = medianKilobytes(late);
+        RecordProperty("ResidentKilobytesCycles101To200", static_cast<int>(earlyKilobytes));
+        RecordProperty("ResidentKilobytesCycles901To1000", static_cast<int>(lateKilobytes));
+        std::printf("resident memory, median: %ld kB over cycles 101-200, %ld kB over 901-1000\n",
+                    earlyKilobytes, lateKilobytes);
+        EXPECT_LE(lateKilobytes - earlyKilobytes, kSlackKilobytes);
     }
 }
 
